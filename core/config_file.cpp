@@ -1,0 +1,261 @@
+#include "core/config_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "core/c_number.h"
+#include "platform/program_paths.h"
+
+namespace {
+
+constexpr const char kNotFound[] = "Not Found";
+
+unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// First position at which `needle` occurs in `hay`, compared without regard to case.
+std::size_t FindNoCase(std::string_view hay, std::string_view needle) {
+  if (needle.empty() || needle.size() > hay.size()) return std::string_view::npos;
+  const std::size_t last = hay.size() - needle.size();
+  const unsigned char first = Fold(needle[0]);
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (Fold(hay[i]) != first) continue;
+    std::size_t k = 1;
+    while (k < needle.size() && Fold(hay[i + k]) == Fold(needle[k])) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Case-insensitive order of the settings file: letters folded to lower case,
+// then compared by character code.
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Fold(x) < Fold(y); });
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string KFX_WritableProgramFolder() {
+  std::string folder = KFX_ExecutableFolder();
+  if (KFX_FolderIsWritable(folder)) return folder;
+  std::string config = KFX_UserConfigFolder();
+  if (config.empty()) return folder;
+  return config + "/Talvo/";
+}
+
+std::string KFX_ProgramFilePath(const char* extension) {
+  std::string exe = KFX_ExecutablePath();
+  if (exe.empty()) exe = "FdatViewer";
+  std::string name = KFX_ReplaceExtension(exe.substr(exe.rfind('/') + 1), extension);
+  return KFX_WritableProgramFolder() + name;
+}
+
+KFX_ConfigFile::KFX_ConfigFile() : fileName_(KFX_ProgramFilePath(".ini")) {}
+
+void KFX_ConfigFile::SetFileName(const char* path) { fileName_ = path ? path : ""; }
+
+bool KFX_ConfigFile::Load(std::string& text) {
+  text.clear();
+  if (fileName_.empty()) return false;
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    // The first use creates the file (and, for the per-user fallback, its folder).
+    KFX_MakeFolders(FolderOf(fileName_));
+    int created = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (created < 0) return false;
+    ::close(created);
+    return true;
+  }
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
+    ::close(fd);
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  // A value is a C string: nothing after an embedded zero byte counts.
+  auto zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  while (!text.empty() && IsBreak(text.back())) text.pop_back();
+  return true;
+}
+
+bool KFX_ConfigFile::Save(const std::string& text) {
+  // Lines in ascending case-insensitive order, equal ones in their old order;
+  // empty lines are dropped.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    if (end > start) lines.emplace_back(text, start, end - start);
+    start = end + 1;
+  }
+  std::stable_sort(lines.begin(), lines.end(), LessNoCase);
+  std::string out;
+  for (const auto& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+
+  // A settings file the user has made read-only stays as it is.
+  struct stat st;
+  mode_t mode = 0644;
+  if (::stat(fileName_.c_str(), &st) == 0) {
+    if (::access(fileName_.c_str(), W_OK) != 0) return false;
+    mode = st.st_mode & 07777;
+  }
+
+  // Write a new file beside the old one and rename it into place, so that a
+  // failure half-way leaves the previous settings intact.
+  std::string tmp = fileName_ + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, out.data(), out.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), fileName_.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+std::string KFX_ConfigFile::GetString(const char* key, const char* defaultValue, bool writeDefault) {
+  std::string text;
+  bool found = false;
+  std::string value;
+  if (key && Load(text)) {
+    std::string needle = std::string(key) + "=";
+    std::size_t hit = FindNoCase(text, needle);
+    if (hit != std::string::npos) {
+      std::size_t begin = text.find('=', hit) + 1;
+      std::size_t end = begin;
+      while (end < text.size() && !IsBreak(text[end])) ++end;
+      value.assign(text, begin, end - begin);
+      found = true;
+    }
+  }
+  if (found) return value;
+  std::string result = defaultValue ? defaultValue : "";
+  if (writeDefault && key) SetString(key, result.c_str());
+  return result;
+}
+
+int KFX_ConfigFile::GetInt(const char* key, int defaultValue, bool writeDefault) {
+  std::string text = GetString(key, kNotFound, false);
+  if (text != kNotFound) return KFX_AtoI(text.c_str());
+  if (writeDefault) SetInt(key, defaultValue);
+  return defaultValue;
+}
+
+bool KFX_ConfigFile::GetBool(const char* key, bool defaultValue, bool writeDefault) {
+  std::string text = GetString(key, kNotFound, false);
+  if (text != kNotFound) return KFX_AtoI(text.c_str()) != 0;
+  if (writeDefault) SetBool(key, defaultValue);
+  return defaultValue;
+}
+
+double KFX_ConfigFile::GetDouble(const char* key, double defaultValue, bool writeDefault) {
+  std::string text = GetString(key, kNotFound, false);
+  if (text != kNotFound) return KFX_StrToDouble(text.c_str());
+  if (writeDefault) SetDouble(key, defaultValue);
+  return defaultValue;
+}
+
+uint32_t KFX_ConfigFile::GetColor(const char* key, uint32_t defaultValue) {
+  std::string text = GetString(key, kNotFound, false);
+  if (text == kNotFound) return defaultValue;
+  std::size_t comma1 = text.find(',');
+  if (comma1 == std::string::npos) return defaultValue;
+  std::size_t comma2 = text.find(',', comma1 + 1);
+  if (comma2 == std::string::npos) return defaultValue;
+  uint32_t red = static_cast<uint32_t>(KFX_AtoI(text.c_str())) & 0xFF;
+  uint32_t green = static_cast<uint32_t>(KFX_AtoI(text.c_str() + comma1 + 1)) & 0xFF;
+  uint32_t blue = static_cast<uint32_t>(KFX_AtoI(text.c_str() + comma2 + 1)) & 0xFF;
+  return red | (green << 8) | (blue << 16);
+}
+
+bool KFX_ConfigFile::SetString(const char* key, const char* value) {
+  if (!key) return false;
+  if (!value) value = "";
+  std::string text;
+  if (!Load(text)) return false;
+  std::string needle = std::string(key) + "=";
+  std::size_t hit = FindNoCase(text, needle);
+  if (hit != std::string::npos) {
+    std::size_t end = hit;
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    while (end < text.size() && IsBreak(text[end])) ++end;
+    text.erase(hit, end - hit);
+  }
+  if (hit == std::string::npos || *value) {
+    if (!text.empty()) text += "\r\n";
+    text += key;
+    text += '=';
+    text += value;
+  }
+  return Save(text);
+}
+
+bool KFX_ConfigFile::SetInt(const char* key, int value) {
+  return SetString(key, KFX_Format("%d", value).c_str());
+}
+
+bool KFX_ConfigFile::SetBool(const char* key, bool value) { return SetString(key, value ? "1" : "0"); }
+
+bool KFX_ConfigFile::SetDouble(const char* key, double value) {
+  std::string text = KFX_Format("%.30lf", value);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  return SetString(key, text.c_str());
+}
+
+bool KFX_ConfigFile::SetColor(const char* key, uint32_t value) {
+  if (!key || !*key) return false;
+  return SetString(key, KFX_Format("%d,%d,%d", static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                                   static_cast<int>((value >> 16) & 0xFF))
+                            .c_str());
+}
+
+bool KFX_ConfigFile::KeyExists(const char* text) {
+  if (!text) return false;
+  std::string content;
+  if (!Load(content)) return false;
+  return FindNoCase(content, text) != std::string::npos;
+}
+
+bool KFX_ConfigFile::Remove() { return ::unlink(fileName_.c_str()) == 0; }

@@ -1,0 +1,68 @@
+#pragma once
+// KFX_ConfigFile: the settings store. Named values in one plain-text file of
+// "key=value" lines (8-bit text, CR LF line ends, sorted case-insensitively
+// after every write). Keys match without regard to case. There is no cache:
+// every read loads the file and every write rewrites it, so several stores on
+// the same file always see each other's latest values.
+//
+// Typed reads take a default and a write-default flag: a missing key yields
+// the default, which is then written when the flag is set, so the file
+// documents itself after the first run.
+//
+// Failures are silent, as befits settings: a file that cannot be read gives
+// the defaults, a write that cannot be completed returns false and leaves the
+// previous file untouched (it is replaced by rename, never rewritten in place).
+
+#include <cstdint>
+#include <string>
+
+class KFX_ConfigFile {
+ public:
+  // Largest settings file read; a larger one is treated as unreadable.
+  static constexpr std::size_t kMaxFileSize = 1024 * 1024;
+
+  // Names the file beside the running program (its path with the extension
+  // replaced by ".ini"); when that folder is not writable, the file of the
+  // same name in $XDG_CONFIG_HOME/Talvo/. Touches no file.
+  KFX_ConfigFile();
+  virtual ~KFX_ConfigFile() = default;
+
+  void SetFileName(const char* path);
+  const std::string& GetFileName() const { return fileName_; }
+
+  std::string GetString(const char* key, const char* defaultValue, bool writeDefault);
+  int GetInt(const char* key, int defaultValue, bool writeDefault);
+  bool GetBool(const char* key, bool defaultValue, bool writeDefault);
+  double GetDouble(const char* key, double defaultValue, bool writeDefault);
+  // Colour as 0x00BBGGRR, stored as "r,g,b". Never writes the default.
+  uint32_t GetColor(const char* key, uint32_t defaultValue);
+
+  // Writing an empty text removes an existing key (a missing key is added
+  // with an empty value).
+  bool SetString(const char* key, const char* value);
+  bool SetInt(const char* key, int value);
+  bool SetBool(const char* key, bool value);
+  bool SetDouble(const char* key, double value);
+  bool SetColor(const char* key, uint32_t value);
+
+  // True when `text` occurs anywhere in the file, without regard to case.
+  bool KeyExists(const char* text);
+
+  // Deletes the settings file.
+  bool Remove();
+
+ private:
+  bool Load(std::string& text);
+  bool Save(const std::string& text);
+
+  std::string fileName_;
+};
+
+// The running program's folder (ending in '/') when it is writable, else
+// $XDG_CONFIG_HOME/Talvo/ (created by whoever first writes there).
+std::string KFX_WritableProgramFolder();
+
+// Path of a per-program file with the given extension (".ini", ".log"): beside
+// the running program when its folder is writable, else in
+// $XDG_CONFIG_HOME/Talvo/ under the program's name.
+std::string KFX_ProgramFilePath(const char* extension);

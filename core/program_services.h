@@ -1,0 +1,115 @@
+#pragma once
+// KFX_ProgramServices: the one process-wide services object, theProgramServices.
+// It owns the settings store, writes debug lines to the debug log file and the
+// debug socket, and receives every error report of the program:
+//   1 Informative      - debug socket only, in debug mode
+//   2 UserInformative  - debug socket, then a message box, always
+//   3 NonCritical      - debug socket and a message box, in debug mode only
+//   4 Critical         - a message box, then the process ends with exit code -1
+// Message boxes go through a replaceable handler (standard error by default).
+//
+// Other parts of the core library hook into start-up, settings and shutdown
+// through KFX_ServiceExtension (the unit formats, the message switchboard).
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/config_file.h"
+#include "core/kfx_error.h"
+#include "platform/debug_socket.h"
+#include "platform/message_box.h"
+
+class KFX_Application;
+class KFX_ConfigFile;
+
+class KFX_ServiceExtension {
+ public:
+  virtual ~KFX_ServiceExtension() = default;
+  // Reads the extension's settings; called by ReadConfig before the debug
+  // socket is connected.
+  virtual void ReadConfigBeforeSocket(KFX_ConfigFile& config) {}
+  // Called by ReadConfig after the debug socket is connected.
+  virtual void ReadConfigAfterSocket(KFX_ConfigFile& config) {}
+  // Called at the end of Start.
+  virtual void Started() {}
+  // Called by Stop.
+  virtual void Stopping() {}
+};
+
+class KFX_ProgramServices {
+ public:
+  KFX_ProgramServices();
+  virtual ~KFX_ProgramServices();
+  KFX_ProgramServices(const KFX_ProgramServices&) = delete;
+  KFX_ProgramServices& operator=(const KFX_ProgramServices&) = delete;
+
+  // Records the application and its main window. A missing application or
+  // main window is a Critical error.
+  void SetApplicationPointer(KFX_Application* application);
+  // Reads the settings, opens the debug channels and writes the start banner.
+  void Start();
+  void Stop();
+
+  void ReportError(KFX_Error error);
+  // One debug line (at most 999 characters) to the debug socket and the
+  // debug log file; nothing unless debug mode is on. With `visibleControls`
+  // control characters are written as <CR>, <LF>, <BELL> and [XX].
+  void DebugPrint(const char* text, bool visibleControls = false);
+  void DebugPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  void ReadConfig();
+  bool ConnectDebugSocket(const char* address, int port);
+  KFX_ConfigFile& GetConfigFile() { return config_; }
+
+  bool IsDebugMode() const { return debugMode_; }
+  void SetDebugMode(bool on) { debugMode_ = on; }
+  bool IsDebugSocketConnected() const { return socket_.IsConnected(); }
+  bool IsStarted() const { return started_; }
+
+  // Shows a message box through the installed handler.
+  void ShowMessage(const char* text, const char* caption, KFX_MessageIcon icon);
+  // Replaces the message box handler (not owned); nullptr restores the
+  // standard error handler. Returns the previous one.
+  KFX_MessageBoxHandler* SetMessageBoxHandler(KFX_MessageBoxHandler* handler);
+
+  // Sees every error report before it is handled, whatever its severity and
+  // the debug mode; for support tools and tests. Empty to remove.
+  using ErrorObserver = std::function<void(const KFX_Error&)>;
+  void SetErrorObserver(ErrorObserver observer) { observer_ = std::move(observer); }
+
+  // Extensions are not owned and must outlive the services' use of them.
+  void AddExtension(KFX_ServiceExtension* extension);
+  void RemoveExtension(KFX_ServiceExtension* extension);
+
+  const std::string& ApplicationName() const { return applicationName_; }
+  const std::string& ExecutablePath() const { return executablePath_; }
+  const std::string& IniFileName() const { return iniFileName_; }
+  const std::string& DebugLogFileName() const { return logFileName_; }
+  const std::string& CommandLine() const { return commandLine_; }
+
+ private:
+  void SendToSocket(const char* text);
+
+  KFX_DebugSocket socket_;
+  KFX_Application* application_ = nullptr;
+  void* mainWindow_ = nullptr;
+  KFX_ConfigFile config_;
+  std::string applicationName_;
+  std::string executablePath_;
+  std::string iniFileName_;
+  std::string logFileName_;
+  std::string commandLine_;
+  bool debugMode_ = true;
+  bool debugLogFile_ = false;
+  bool started_ = false;
+  std::FILE* logFile_ = nullptr;
+  KFX_StderrMessageBox stderrBox_;
+  KFX_MessageBoxHandler* messageBox_ = &stderrBox_;
+  ErrorObserver observer_;
+  std::vector<KFX_ServiceExtension*> extensions_;
+};
+
+extern KFX_ProgramServices theProgramServices;

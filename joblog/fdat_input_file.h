@@ -1,0 +1,111 @@
+#pragma once
+// KFX_FDATInputFile: walks a job log one record at a time.
+//
+//   KFX_FDATInputFile in;
+//   if (!in.Open(path)) ...;            // checks the three opening records
+//   while (int id = in.LoadNext()) {    // 0: end of stream
+//     if (id < 0) continue;             // -1: nothing valid found (stream ends)
+//     FDAT_GPS_SOLUTION fix;
+//     if (id == KFX_FDAT_ID_GPS_SOLUTION) in.GetRecord(fix);
+//   }
+//
+// Every header is checked against the table of valid identifiers and lengths
+// (unless the writing program's version is below 2.03, whose files predate the
+// table). After an invalid header the reader resynchronises: it scans forward
+// byte by byte for a header followed by four more valid ones. Payloads over
+// 10240 bytes are cut. Problems are reported as NonCritical errors of
+// "LoadNext"; the reader never allocates per record and never throws.
+//
+// Each pass over a job log uses its own reader; readers never seek for the
+// caller and are not shared between threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "joblog/fdat_records.h"
+
+class KFX_FDATInputFile {
+ public:
+  KFX_FDATInputFile();
+  virtual ~KFX_FDATInputFile();
+  KFX_FDATInputFile(const KFX_FDATInputFile&) = delete;
+  KFX_FDATInputFile& operator=(const KFX_FDATInputFile&) = delete;
+
+  // Opens the job log and checks its opening records; false (and closed) when
+  // the file cannot be read or is not a job log.
+  bool Open(const char* path);
+  // Reads the next record. Returns its identifier; 0 at the end of the stream
+  // or after a fatal error (the file is then closed); -1 when no valid record
+  // could be found (the stream then ends too).
+  int LoadNext();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // The record last read. The length is that of the payload held (at most
+  // 10240 bytes).
+  uint16_t GetId() const { return id_; }
+  uint16_t GetLength() const { return length_; }
+  const uint8_t* Payload() const { return record_ + FDAT_HEADER_SIZE; }
+
+  // Copies min(maximum, length) bytes of the current payload; returns the count.
+  std::size_t GetPayload(std::size_t maximum, void* destination) const;
+
+  // Typed copy: zero-fills `destination`, copies min(sizeof(T), length) bytes
+  // and returns true only when the record had the full, newest length. A false
+  // result is not an error: an older, shorter record leaves its tail zero.
+  template <class T>
+  bool GetRecord(T& destination) const {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memset(&destination, 0, sizeof(T));
+    std::size_t n = GetPayload(sizeof(T), &destination);
+    return n == sizeof(T);
+  }
+
+  // The opening records, zero-filled until Open has read them.
+  const FDAT_INIT_HEADER& InitHeader() const { return initHeader_; }
+  const FDAT_INIT_PROGRAM& InitProgram() const { return initProgram_; }
+  const FDAT_INIT_INFO& InitInfo() const { return initInfo_; }
+  std::string_view FileType() const { return FDAT_Text(initHeader_.fileType); }
+  std::string_view FormatVersion() const { return FDAT_Text(initHeader_.fdatVersion); }
+  std::string_view ProgramName() const { return FDAT_Text(initProgram_.prgName); }
+  std::string_view ProgramVersion() const { return FDAT_Text(initProgram_.prgVersion); }
+  std::string_view InfoText1() const { return FDAT_Text(initInfo_.text1); }
+  std::string_view InfoText2() const { return FDAT_Text(initInfo_.text2); }
+
+  // Whether a header passes the checks that apply now (the table, or
+  // everything for files of program versions below 2.03).
+  bool IsValidHeader(uint16_t id, uint16_t length) const;
+
+ private:
+  static constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+  std::size_t Read(void* destination, std::size_t count);
+  bool Fill();
+  uint64_t Tell() const { return bufferStart_ + bufferPos_; }
+  void Seek(uint64_t position);
+  bool ReadHeader(uint16_t& id, uint16_t& length, bool& partial);
+  int Resynchronise(uint64_t rejectedAt, uint16_t& id, uint16_t& length);
+  int EndStream(int result);
+
+  uint8_t* record_;      // header + payload of the current record
+  uint8_t* readBuffer_;  // file data
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;
+  uint64_t bufferStart_ = 0;  // file offset of readBuffer_[0]
+  std::size_t bufferLen_ = 0;
+  std::size_t bufferPos_ = 0;
+  bool atEnd_ = false;
+  bool tableOff_ = false;
+  uint16_t id_ = 0;
+  uint16_t length_ = 0;
+  FDAT_INIT_HEADER initHeader_;
+  FDAT_INIT_PROGRAM initProgram_;
+  FDAT_INIT_INFO initInfo_;
+};
+
+// The numeric value of a program version text, read as the C runtime reads a
+// decimal number from the text's start (0 when it does not begin with one).
+double FDAT_VersionNumber(std::string_view text);
