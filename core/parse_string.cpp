@@ -1,0 +1,1 @@
+#include "core/parse_string.h"

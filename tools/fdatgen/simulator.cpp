@@ -1,0 +1,1 @@
+#include "joblog/fdat_output_file.h"
