@@ -78,9 +78,14 @@ std::string KFX_ProgramFilePath(const char* extension) {
   return KFX_WritableProgramFolder() + name;
 }
 
-KFX_ConfigFile::KFX_ConfigFile() : fileName_(KFX_ProgramFilePath(".ini")) {}
+KFX_ConfigFile::KFX_ConfigFile() : fileName_(KFX_ProgramFilePath(".ini")) {
+  createFolder_ = FolderOf(fileName_) != KFX_ExecutableFolder();
+}
 
-void KFX_ConfigFile::SetFileName(const char* path) { fileName_ = path ? path : ""; }
+void KFX_ConfigFile::SetFileName(const char* path) {
+  fileName_ = path ? path : "";
+  createFolder_ = false;
+}
 
 bool KFX_ConfigFile::Load(std::string& text) {
   text.clear();
@@ -88,7 +93,7 @@ bool KFX_ConfigFile::Load(std::string& text) {
   int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     // The first use creates the file (and, for the per-user fallback, its folder).
-    KFX_MakeFolders(FolderOf(fileName_));
+    if (createFolder_) KFX_MakeFolders(FolderOf(fileName_));
     int created = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (created < 0) return false;
     ::close(created);

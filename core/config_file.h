@@ -56,6 +56,7 @@ class KFX_ConfigFile {
   bool Save(const std::string& text);
 
   std::string fileName_;
+  bool createFolder_ = false;  // the per-user fallback folder may not exist yet
 };
 
 // The running program's folder (ending in '/') when it is writable, else

@@ -207,8 +207,8 @@ struct FDAT_PRODUCT_INFORMATION {  // 106
   uint8_t unused3[32];
   uint8_t isMix;
   FDAT_INGREDIENT ingredients[FDAT_INGREDIENTS];
-  uint32_t boomMask;     // absent in the 1808-byte form
-  char tankNumber[52];   // absent in the 1808-byte form
+  uint32_t boomMask;     // older writers leave it 0 (meaning every boom)
+  char tankNumber[52];   // the 1808-byte form ends after its first 4 bytes
 };
 constexpr uint16_t FDAT_PRODUCT_OLD_SIZE = 1808;
 
