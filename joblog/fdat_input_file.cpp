@@ -93,10 +93,6 @@ bool KFX_FDATInputFile::Open(const char* path) {
   return IsOpen();
 }
 
-bool KFX_FDATInputFile::IsValidHeader(uint16_t id, uint16_t length) const {
-  return tableOff_ || FDAT_IsListedHeader(id, length);
-}
-
 bool KFX_FDATInputFile::Fill() {
   bufferStart_ += bufferLen_;
   bufferLen_ = bufferPos_ = 0;
@@ -134,6 +130,14 @@ void KFX_FDATInputFile::Seek(uint64_t position) {
 }
 
 bool KFX_FDATInputFile::ReadHeader(uint16_t& id, uint16_t& length, bool& partial) {
+  if (bufferLen_ - bufferPos_ >= FDAT_HEADER_SIZE) {  // the usual case: no copy
+    const uint8_t* p = readBuffer_ + bufferPos_;
+    id = U16(p);
+    length = U16(p + 2);
+    bufferPos_ += FDAT_HEADER_SIZE;
+    partial = false;
+    return true;
+  }
   uint8_t header[FDAT_HEADER_SIZE];
   std::size_t n = Read(header, sizeof header);
   partial = n > 0 && n < sizeof header;

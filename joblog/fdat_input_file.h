@@ -77,7 +77,7 @@ class KFX_FDATInputFile {
 
   // Whether a header passes the checks that apply now (the table, or
   // everything for files of program versions below 2.03).
-  bool IsValidHeader(uint16_t id, uint16_t length) const;
+  bool IsValidHeader(uint16_t id, uint16_t length) const { return tableOff_ || FDAT_IsListedHeader(id, length); }
 
  private:
   static constexpr std::size_t kReadBufferSize = 64 * 1024;

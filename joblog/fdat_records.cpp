@@ -55,10 +55,6 @@ constexpr ValidLengths kTable[] = {
     {119, {16}, 1, "FDAT_ID_APPLRPT_BOOMOFFSET"},
 };
 
-constexpr uint16_t kRangeId = 100;
-constexpr uint16_t kRangeMin = 19280;
-constexpr uint16_t kRangeMax = 21656;
-
 // Direct lookup by identifier: index + 1 into kTable, 0 for unlisted.
 struct Index {
   uint8_t slot[128] = {};
@@ -68,18 +64,21 @@ struct Index {
 };
 constexpr Index kIndex;
 
+constexpr FDAT_ValidLengths MakeValidLengths() {
+  FDAT_ValidLengths v{};
+  for (auto& row : v.length)
+    for (auto& l : row) l = FDAT_ValidLengths::kNone;
+  for (const auto& entry : kTable)
+    for (uint8_t i = 0; i < entry.count; ++i) v.length[entry.id][i] = entry.lengths[i];
+  return v;
+}
+
 }  // namespace
+
+const FDAT_ValidLengths FDAT_VALID_LENGTHS = MakeValidLengths();
 
 const char* FDAT_RecordName(uint16_t id) {
   if (id >= 128 || kIndex.slot[id] == 0) return nullptr;
   return kTable[kIndex.slot[id] - 1].name;
 }
 
-bool FDAT_IsListedHeader(uint16_t id, uint16_t length) {
-  if (id == kRangeId) return length >= kRangeMin && length <= kRangeMax;
-  if (id >= 128 || kIndex.slot[id] == 0) return false;
-  const ValidLengths& entry = kTable[kIndex.slot[id] - 1];
-  for (uint8_t i = 0; i < entry.count; ++i)
-    if (entry.lengths[i] == length) return true;
-  return false;
-}

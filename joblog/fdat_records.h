@@ -64,8 +64,25 @@ constexpr const char FDAT_FILE_TYPE[] = "Talvo Binary File";
 // identifiers that have none.
 const char* FDAT_RecordName(uint16_t id);
 
+// The payload lengths each identifier may have (older writers produced the
+// shorter ones). kNone never equals a 16-bit length.
+struct FDAT_ValidLengths {
+  static constexpr uint32_t kNone = 0x10000;
+  uint32_t length[128][3];
+};
+extern const FDAT_ValidLengths FDAT_VALID_LENGTHS;
+// Identifier 100 may have any length in this range.
+constexpr uint16_t FDAT_ID_RANGE = 100;
+constexpr uint16_t FDAT_RANGE_MIN = 19280;
+constexpr uint16_t FDAT_RANGE_MAX = 21656;
+
 // Whether the validity table lists `length` for `id`.
-bool FDAT_IsListedHeader(uint16_t id, uint16_t length);
+inline bool FDAT_IsListedHeader(uint16_t id, uint16_t length) {
+  if (id >= 128) return false;
+  if (id == FDAT_ID_RANGE) return length >= FDAT_RANGE_MIN && length <= FDAT_RANGE_MAX;
+  const uint32_t* l = FDAT_VALID_LENGTHS.length[id];
+  return l[0] == length || l[1] == length || l[2] == length;
+}
 
 // Text of a fixed-size text field: up to its first zero byte, never beyond
 // the field.
