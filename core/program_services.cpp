@@ -127,8 +127,7 @@ void KFX_ProgramServices::DebugPrint(const char* text, bool visibleControls) {
   }
   SendToSocket(line);
   if (logFile_) {
-    std::fputs(line, logFile_);
-    std::fputc('\n', logFile_);
+    std::fprintf(logFile_, "%s\n", line);  // one call: lines from threads never mix
   }
 }
 
