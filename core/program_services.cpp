@@ -129,6 +129,7 @@ void KFX_ProgramServices::DebugPrint(const char* text, bool visibleControls) {
   if (logFile_) {
     std::fprintf(logFile_, "%s\n", line);  // one call: lines from threads never mix
   }
+  if (debugObserver_) debugObserver_(line);
 }
 
 void KFX_ProgramServices::DebugPrintf(const char* format, ...) {

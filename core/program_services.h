@@ -79,6 +79,10 @@ class KFX_ProgramServices {
   // the debug mode; for support tools and tests. Empty to remove.
   using ErrorObserver = std::function<void(const KFX_Error&)>;
   void SetErrorObserver(ErrorObserver observer) { observer_ = std::move(observer); }
+  // Sees every debug line that is written (debug mode on), after it is
+  // written; for support tools and tests. Empty to remove.
+  using DebugObserver = std::function<void(const char* line)>;
+  void SetDebugObserver(DebugObserver observer) { debugObserver_ = std::move(observer); }
 
   // Extensions are not owned and must outlive the services' use of them.
   void AddExtension(KFX_ServiceExtension* extension);
@@ -109,6 +113,7 @@ class KFX_ProgramServices {
   KFX_StderrMessageBox stderrBox_;
   KFX_MessageBoxHandler* messageBox_ = &stderrBox_;
   ErrorObserver observer_;
+  DebugObserver debugObserver_;
   std::vector<KFX_ServiceExtension*> extensions_;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+// JobModel: the report's copy of a job's records. Later records of the job
+// log replace earlier ones; the products array has one entry per product of
+// the job close record.
+
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include "joblog/fdat_records.h"
+
+constexpr int FDAT_MAX_BOOMS = 16;
+
+struct JobModel {
+  bool loaded = false;
+  int32_t boomCount = 0;
+  FDAT_JOBCLOSE jobClose{};
+  FDAT_APPLRPT_MISC misc{};
+  FDAT_APPLRPT_BOOM booms[FDAT_MAX_BOOMS]{};
+  FDAT_APPLRPT_FLDINFO fieldInfo{};
+  FDAT_APPLRPT_FLDCOND fieldCondition{};
+  FDAT_APPLRPT_WEATHER weather{};
+  FDAT_APPLRPT_CUSTOMER customer{};
+  std::vector<FDAT_PRODUCT_INFORMATION> products;
+  FDAT_APPLRPT_APPLICATOR applicator{};
+  FDAT_PRODCHAIN productChain{};
+  FDAT_JOBDATA_WEATHERDATA stationWeather{};
+  FDAT_APPLRPT_BOOMOFFSET boomOffset{};
+
+  int ProductCount() const { return static_cast<int>(products.size()); }
+};
+
+// Minimum and maximum latitude and longitude of a job, radians.
+struct GpsExtents {
+  double minLatitude = DBL_MAX;
+  double minLongitude = DBL_MAX;
+  double maxLatitude = -DBL_MAX;
+  double maxLongitude = -DBL_MAX;
+
+  bool IsValid() const {
+    return minLatitude != DBL_MAX && minLatitude != maxLatitude && minLongitude != maxLongitude;
+  }
+};

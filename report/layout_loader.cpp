@@ -1,0 +1,245 @@
+// Reading layout template files (.flyx) into the report's item tree.
+//
+// A record is a line whose first character is '#'; its fields are split at
+// ',' and '='. Field 1 is the record keyword, field 2 the name, the rest the
+// parameters. Positions are thousandths of an inch, y downward, relative to
+// the container. Fonts always go to the Initial section; areas never nest.
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/c_number.h"
+#include "core/parse_string.h"
+#include "core/program_services.h"
+#include "core/string_code.h"
+#include "core/string_table.h"
+#include "report/template.h"
+
+namespace TALVO::REPORT {
+
+namespace {
+
+enum RecordKind { REC_PAGE = 0, REC_SECTION = 1, REC_AREA = 2, REC_FONT = 4, REC_TEXT = 5,
+                  REC_LINE = 6, REC_RECTANGLE = 7, REC_IMAGE = 8, REC_NONE = 255 };
+enum SectionKind { SEC_INITIAL = 0, SEC_HEADER = 1, SEC_JOBDATA = 2, SEC_PRODUCT = 3, SEC_MIX = 4 };
+
+const KFX_StringCodeEntry kRecords[] = {{"Page", REC_PAGE},   {"Section", REC_SECTION},     {"Area", REC_AREA},
+                                        {"Font", REC_FONT},   {"Text", REC_TEXT},           {"Line", REC_LINE},
+                                        {"Rectangle", REC_RECTANGLE}, {"Image", REC_IMAGE}, {nullptr, 0}};
+const KFX_StringCodeEntry kWeights[] = {{"Normal", 400}, {"Bold", 700}, {nullptr, 0}};
+const KFX_StringCodeEntry kAlignments[] = {{"Left", ALIGN_LEFT}, {"Right", ALIGN_RIGHT}, {"Center", ALIGN_CENTER},
+                                           {nullptr, 0}};
+const KFX_StringCodeEntry kSections[] = {{"Initial", SEC_INITIAL}, {"Header", SEC_HEADER}, {"JobData", SEC_JOBDATA},
+                                         {"ProductData", SEC_PRODUCT}, {"ProductMix", SEC_MIX}, {nullptr, 0}};
+
+constexpr std::size_t kFieldSize = 260;  // names and texts: at most 259 characters
+constexpr int kLineCapacity = 259;
+
+// Reads the fields of one record.
+class Record {
+ public:
+  explicit Record(KFX_ParseString& parser) : parser_(parser) {}
+  bool Has(int index) const { return index < parser_.FieldCount(); }
+  int Int(int index) { return parser_.FieldInt(index); }
+  uint32_t Color(int index) { return static_cast<uint32_t>(parser_.FieldHexInt(index)) & 0xFFFFFF; }
+  std::string Text(int index) {
+    char buf[kFieldSize];
+    parser_.CopyField(index, buf, sizeof buf);
+    return buf;
+  }
+  int Keyword(int index, const KFX_StringCodeEntry* table, int defaultCode) {
+    char buf[kFieldSize];
+    parser_.CopyField(index, buf, sizeof buf);
+    KFX_StringCode codes;
+    return codes.GetCode(buf, table, defaultCode);
+  }
+
+ private:
+  KFX_ParseString& parser_;
+};
+
+uint32_t RgbToBgr(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The last field each record kind reads as a keyword or a font name; a
+// record that ends before it is skipped.
+int RequiredFields(int kind) {
+  switch (kind) {
+    case REC_SECTION: return 3;
+    case REC_FONT: return 5;
+    case REC_TEXT: return 10;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool TEMPLATE::LoadTemplate(const char* path) {
+  if (!path) return false;
+  std::FILE* file = std::fopen(path, "re");
+  if (!file) return false;
+  struct stat st;
+  if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+
+  Clear();
+  products_->Add(std::make_unique<SECTION>());
+  mixes_->Add(std::make_unique<SECTION>());
+
+  SECTION* section = initial_;
+  ITEM_ARRAY* container = &initial_->items;
+
+  // Image files are looked up in the template's own folder.
+  std::string folder;
+  if (char* resolved = ::realpath(path, nullptr)) {
+    folder = resolved;
+    std::free(resolved);
+    folder.erase(folder.rfind('/') + 1);
+  }
+
+  KFX_ParseString parser;
+  Record record(parser);
+  char line[kLineCapacity + 1];
+  int lineNumber = 0;
+  while (std::fgets(line, sizeof line, file)) {
+    ++lineNumber;
+    if (line[0] != '#') continue;
+    std::size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+    parser.Load(line);
+
+    if (!record.Has(1)) {
+      theProgramServices.DebugPrintf("LoadTemplate Record Error: line %d has no record keyword: %s", lineNumber, line);
+      continue;
+    }
+    int kind = record.Keyword(1, kRecords, REC_NONE);
+    int required = RequiredFields(kind);
+    if (required && !record.Has(required - 1)) {
+      theProgramServices.DebugPrintf("LoadTemplate Record Error: line %d ends too early: %s", lineNumber, line);
+      continue;
+    }
+
+    switch (kind) {
+      case REC_PAGE: {
+        int marginX = record.Int(3), marginY = record.Int(4);
+        page_.x = marginX;
+        page_.y = marginY;
+        page_.width = 8500 - 2 * marginX;
+        page_.height = 11000 - 2 * marginY;
+        page_.pageLength = 11000;
+        break;
+      }
+      case REC_SECTION: {
+        switch (record.Keyword(2, kSections, SEC_INITIAL)) {
+          case SEC_HEADER: section = header_; break;
+          case SEC_JOBDATA: section = jobSection_; break;
+          case SEC_PRODUCT: section = static_cast<SECTION*>(products_->GetAt(0)); break;
+          case SEC_MIX: section = static_cast<SECTION*>(mixes_->GetAt(0)); break;
+          default: section = initial_; break;
+        }
+        section->x = section->y = 0;
+        section->width = record.Int(3);
+        section->height = record.Int(4);
+        section->repeatAsPageHeader = section == header_;
+        container = &section->items;
+        break;
+      }
+      case REC_AREA: {
+        auto area = std::make_unique<AREA>();
+        area->SetName(record.Text(2).c_str());
+        area->x = record.Int(3);
+        area->y = record.Int(4);
+        area->width = record.Int(5);
+        area->height = record.Int(6);
+        container = &area->items;
+        section->items.Add(std::move(area));
+        break;
+      }
+      case REC_FONT: {
+        auto font = std::make_unique<FONT>();
+        font->SetName(record.Text(2).c_str());
+        font->SetFaceName(record.Text(3).c_str());
+        font->weight = record.Keyword(4, kWeights, 400);
+        font->height = record.Int(5);
+        font->lineSpacing = record.Int(6);
+        font->color = RgbToBgr(record.Color(7));
+        initial_->items.Add(std::move(font));
+        break;
+      }
+      case REC_TEXT: {
+        auto text = std::make_unique<TEXT>();
+        text->SetName(record.Text(2).c_str());
+        // A number of 1 or more is a string of the string table; anything
+        // else is the text itself.
+        std::string field = record.Text(3);
+        int number = KFX_AtoI(field.c_str());
+        text->SetText(number >= 1 ? KFX_LoadString(static_cast<uint32_t>(number)).c_str() : field.c_str());
+        text->x = record.Int(4);
+        text->y = record.Int(5);
+        text->width = record.Int(6);
+        text->height = record.Int(7);
+        text->alignment = record.Keyword(8, kAlignments, ALIGN_LEFT);
+        text->font = static_cast<FONT*>(initial_->items.Find(record.Text(9).c_str(), TYPE_FONT));
+        container->Add(std::move(text));
+        break;
+      }
+      case REC_LINE: {
+        auto item = std::make_unique<LINE>();
+        item->SetName(record.Text(2).c_str());
+        item->x1 = record.Int(3);
+        item->y1 = record.Int(4);
+        item->x2 = record.Int(5);
+        item->y2 = record.Int(6);
+        item->color = RgbToBgr(record.Color(7));
+        container->Add(std::move(item));
+        break;
+      }
+      case REC_RECTANGLE: {
+        auto item = std::make_unique<RECTANGLE>();
+        item->SetName(record.Text(2).c_str());
+        item->x = record.Int(3);
+        item->y = record.Int(4);
+        item->width = record.Int(5);
+        item->height = record.Int(6);
+        item->lineColor = RgbToBgr(record.Color(7));
+        item->fillColor = RgbToBgr(record.Color(8));
+        item->lineWidth = record.Int(9);
+        container->Add(std::move(item));
+        break;
+      }
+      case REC_IMAGE: {
+        auto item = std::make_unique<IMAGE>();
+        item->SetName(record.Text(2).c_str());
+        item->x = record.Int(3);
+        item->y = record.Int(4);
+        item->width = record.Int(5);
+        item->height = record.Int(6);
+        std::string name = record.Text(7);
+        if (!name.empty()) {
+          std::string beside = folder + name;
+          item->SetImageFile(!folder.empty() && IsFile(beside) ? beside.c_str() : name.c_str());
+        }
+        container->Add(std::move(item));
+        break;
+      }
+      default:
+        theProgramServices.DebugPrintf("LoadTemplate Type Error:  %d", kind);
+        break;
+    }
+  }
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace TALVO::REPORT

@@ -1,0 +1,178 @@
+#include "report/template.h"
+
+#include <map>
+#include <vector>
+
+#include "platform/program_paths.h"
+
+namespace TALVO::REPORT {
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> Named(const char* name) {
+  auto item = std::make_unique<T>();
+  item->SetName(name);
+  return item;
+}
+
+// Every item of the given type below `list`, depth first.
+template <class T>
+void Collect(ITEM_ARRAY& list, uint8_t type, std::vector<T*>& out) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    ITEM* item = list.GetAt(i);
+    if (!item) continue;
+    if (item->GetType() == type) out.push_back(static_cast<T*>(item));
+    if (ITEM_ARRAY* inner = item->GetList()) Collect(*inner, type, out);
+  }
+}
+
+}  // namespace
+
+TEMPLATE::TEMPLATE() : job_(std::make_unique<JobModel>()) {
+  page_.SetName("PAGE");
+  page_.items.Add(Named<SECTION>("INITIAL"));
+  page_.items.Add(Named<SECTION>("HEADER"));
+  page_.items.Add(Named<SECTION>("JOB"));
+  page_.items.Add(Named<ITEM_ARRAY>("PRODUCT"));
+  page_.items.Add(Named<ITEM_ARRAY>("MIX"));
+  FindFixedSections();
+  trace_ = std::make_unique<DebugFile>();
+  trace_->Truncate();
+}
+
+TEMPLATE::~TEMPLATE() { Clear(); }
+
+void TEMPLATE::FindFixedSections() {
+  initial_ = static_cast<SECTION*>(page_.items.Find("INITIAL", TYPE_SECTION));
+  header_ = static_cast<SECTION*>(page_.items.Find("HEADER", TYPE_SECTION));
+  jobSection_ = static_cast<SECTION*>(page_.items.Find("JOB", TYPE_SECTION));
+  products_ = static_cast<ITEM_ARRAY*>(page_.items.Find("PRODUCT", TYPE_ARRAY));
+  mixes_ = static_cast<ITEM_ARRAY*>(page_.items.Find("MIX", TYPE_ARRAY));
+}
+
+void TEMPLATE::AdoptFonts(const TEMPLATE& from) {
+  // The Initial sections have the same shape, so their fonts pair up in order.
+  std::vector<FONT*> theirs, ours;
+  Collect(from.initial_->items, TYPE_FONT, theirs);
+  Collect(initial_->items, TYPE_FONT, ours);
+  std::map<const FONT*, FONT*> toOurs;
+  for (std::size_t i = 0; i < theirs.size() && i < ours.size(); ++i) toOurs[theirs[i]] = ours[i];
+  std::vector<TEXT*> texts;
+  Collect(page_.items, TYPE_TEXT, texts);
+  for (TEXT* text : texts) {
+    if (!text->font) continue;
+    auto it = toOurs.find(text->font);
+    if (it != toOurs.end()) {
+      text->font = it->second;
+    } else {
+      // A font from elsewhere: the one of the same name here, if any.
+      text->font = static_cast<FONT*>(initial_->items.Find(text->font->GetName(), TYPE_FONT));
+    }
+  }
+}
+
+std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
+  auto copy = std::make_unique<TEMPLATE>();
+  copy->page_ = page_;
+  copy->FindFixedSections();
+  copy->AdoptFonts(*this);
+  *copy->job_ = *job_;
+  copy->extents_ = extents_;
+  copy->jobLogPath_ = jobLogPath_;
+  copy->pageCount_ = pageCount_;
+  copy->built_ = built_;
+  copy->multiColorAvailable_ = multiColorAvailable_;
+  copy->multiColor_ = multiColor_;
+  copy->zeroRateShown_ = false;
+  copy->colors_ = colors_;
+  copy->exportOptions_ = exportOptions_;
+  copy->colorOverride_ = colorOverride_;
+  copy->units_ = units_;
+  return copy;
+}
+
+bool TEMPLATE::LoadJob(const char*) { return false; }
+bool TEMPLATE::ReadJobForXML(const char*) { return false; }
+bool TEMPLATE::ExportShapeFiles(const char*) { return false; }
+bool TEMPLATE::ExportXML(const char*) { return false; }
+int TEMPLATE::CountPages(KFX_DrawingSurface*) { return pageCount_; }
+
+std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".shp"); }
+std::string TEMPLATE::GetXMLFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".xml"); }
+
+SECTION* TEMPLATE::GetProductSection(int index) const {
+  ITEM* item = products_->GetAt(index);
+  return item && item->GetType() == TYPE_SECTION ? static_cast<SECTION*>(item) : nullptr;
+}
+
+SECTION* TEMPLATE::GetMixSection(int index) const {
+  ITEM* item = mixes_->GetAt(index);
+  return item && item->GetType() == TYPE_SECTION ? static_cast<SECTION*>(item) : nullptr;
+}
+
+void TEMPLATE::SetProductCount(int count) {
+  for (ITEM_ARRAY* list : {products_, mixes_}) {
+    while (list->GetCount() < count) {
+      ITEM* first = list->GetAt(0);
+      list->Add(first ? first->Clone() : std::make_unique<SECTION>());
+    }
+  }
+}
+
+void TEMPLATE::SetMultiColor(bool on) {
+  if (!multiColorAvailable_ || on == multiColor_) return;
+  multiColor_ = on;
+  built_ = false;
+  for (int i = 0; i < job_->ProductCount(); ++i) {
+    if (job_->products[static_cast<std::size_t>(i)].singleColor) continue;
+    SECTION* section = GetProductSection(i);
+    if (!section) continue;
+    section->items.SetHidden("Map.Legend.Label.Low", !on);
+    section->items.SetHidden("Map.Legend.Label.High", !on);
+    if (ITEM* box = section->items.Find("Map.Legend.Box.Coverage.Low")) box->SetHidden(!on);
+    if (ITEM* box = section->items.Find("Map.Legend.Box.Coverage.High")) box->SetHidden(!on);
+  }
+}
+
+void TEMPLATE::SetZeroRateShown(bool shown) {
+  zeroRateShown_ = shown;
+  built_ = false;
+}
+
+void TEMPLATE::SetCoverageColors(const CoverageColors& colors) {
+  colors_ = colors;
+  job_->misc.colorHigh = colors.high;
+  job_->misc.colorOk = colors.ok;
+  job_->misc.colorLow = colors.low;
+  struct Box {
+    const char* name;
+    uint32_t color;
+  } boxes[] = {{"Map.Legend.Box.Coverage.Low", colors.low},
+               {"Map.Legend.Box.Coverage.OK", colors.ok},
+               {"Map.Legend.Box.Coverage.High", colors.high}};
+  for (int i = 0; i < job_->ProductCount(); ++i) {
+    SECTION* section = GetProductSection(i);
+    if (!section) continue;
+    for (const Box& b : boxes) {
+      ITEM* item = section->items.Find(b.name);
+      if (item && item->GetType() == TYPE_RECTANGLE) static_cast<RECTANGLE*>(item)->fillColor = b.color;
+    }
+  }
+  built_ = false;
+}
+
+uint32_t TEMPLATE::RgbToColor(uint32_t rgb) const {
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+void TEMPLATE::Clear() {
+  initial_->items.RemoveAll();
+  header_->items.RemoveAll();
+  jobSection_->items.RemoveAll();
+  products_->RemoveAll();
+  mixes_->RemoveAll();
+  pageCount_ = 0;
+}
+
+}  // namespace TALVO::REPORT

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/program_services.h"
+#include "core/string_table.h"
+#include "report/template.h"
+#include "tests/support/test_support.h"
+
+using namespace TALVO::REPORT;
+using fdattest::TempDir;
+using fdattest::WriteFile;
+
+namespace {
+
+class TestStrings : public KFX_StringTable {
+ public:
+  const char* Find(uint32_t id) const override {
+    auto it = strings.find(id);
+    return it == strings.end() ? nullptr : it->second;
+  }
+  std::map<uint32_t, const char*> strings = {{61514, "Customer"}, {7, "Seven\nlines"}};
+};
+
+// Loads layout text with debug lines captured.
+class LoaderTest : public ::testing::Test {
+ protected:
+  LoaderTest() {
+    KFX_SetActiveStrings(&strings);
+    theProgramServices.SetDebugObserver([this](const char* line) { debugLines.push_back(line); });
+  }
+  ~LoaderTest() override {
+    theProgramServices.SetDebugObserver(nullptr);
+    KFX_SetActiveStrings(nullptr);
+  }
+  bool Load(const std::string& text) {
+    WriteFile(path, text);
+    debugLines.clear();
+    theProgramServices.SetDebugMode(true);
+    bool ok = report.LoadTemplate(path.c_str());
+    theProgramServices.SetDebugMode(false);
+    return ok;
+  }
+  ITEM_ARRAY& Initial() { return report.GetInitialSection()->items; }
+  TEXT* Text(ITEM_ARRAY& list, const char* name) { return static_cast<TEXT*>(list.Find(name, TYPE_TEXT)); }
+
+  TempDir dir;
+  std::string path = dir.file("layout.flyx");
+  TestStrings strings;
+  fdattest::CapturedReports captured;  // records the message boxes instead of showing them
+  std::vector<std::string> debugLines;
+  TEMPLATE report;
+};
+
+TEST_F(LoaderTest, RecordKeywordsIgnoreCaseAndBlanks) {
+  ASSERT_TRUE(Load(
+      "#,Text,a,x,0,0,10,10,Left,\n"
+      "#,TEXT,b,x,0,0,10,10,Left,\n"
+      "#, t e x t ,c,x,0,0,10,10,Left,\n"
+      "#,texts,d,x,0,0,10,10,Left,\n"
+      "#,Tex,e,x,0,0,10,10,Left,\n"
+      "#,,f\n"
+      " #,Text,g,x,0,0,10,10,Left,\n"
+      "Text,h,x,0,0,10,10,Left,\n"
+      "#note=Text,i,x,0,0,10,10,Left,\n"));
+  for (const char* name : {"a", "b", "c", "i"}) EXPECT_NE(Text(Initial(), name), nullptr) << name;
+  for (const char* name : {"d", "e", "f", "g", "h"}) EXPECT_EQ(Initial().Find(name), nullptr) << name;
+  EXPECT_EQ(debugLines, (std::vector<std::string>{"LoadTemplate Type Error:  255", "LoadTemplate Type Error:  255",
+                                                  "LoadTemplate Type Error:  255"}));
+}
+
+TEST_F(LoaderTest, ShortRecordsAreSkippedWithADebugLineNamingTheLine) {
+  ASSERT_TRUE(Load(
+      "#\n"
+      "# a comment without delimiters\n"
+      "#,Section\n"
+      "#,Font,NoWeight,Arial\n"
+      "#,Text,NoFont,x,0,0,10,10,Left\n"
+      "#,Text,Fine,x,0,0,10,10,,\n"));
+  ASSERT_EQ(debugLines.size(), 5u);
+  EXPECT_EQ(debugLines[0], "LoadTemplate Record Error: line 1 has no record keyword: #");
+  EXPECT_EQ(debugLines[1], "LoadTemplate Record Error: line 2 has no record keyword: # a comment without delimiters");
+  EXPECT_EQ(debugLines[2], "LoadTemplate Record Error: line 3 ends too early: #,Section");
+  EXPECT_EQ(debugLines[4], "LoadTemplate Record Error: line 5 ends too early: #,Text,NoFont,x,0,0,10,10,Left");
+  EXPECT_EQ(Initial().Find("NoWeight"), nullptr);
+  EXPECT_EQ(Initial().Find("NoFont"), nullptr);
+  TEXT* fine = Text(Initial(), "Fine");
+  ASSERT_NE(fine, nullptr);
+  EXPECT_EQ(fine->alignment, ALIGN_LEFT);  // empty alignment: left
+  EXPECT_EQ(fine->font, nullptr);
+}
+
+TEST_F(LoaderTest, TextFieldIsAStringNumberOrTheTextItself) {
+  struct Case {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"61514", "Customer"}, {"61514 and more", "Customer"}, {" 7", "Seven\nlines"}, {"99999", ""},
+      {"0", "0"},            {"-5", "-5"},                   {"Default Name", "Default Name"},
+      {"", ""},              {"Two\\nlines", "Two\\nlines"},
+  };
+  std::string layout;
+  int i = 0;
+  for (const auto& c : cases) layout += "#,Text,t" + std::to_string(i++) + "," + c.field + ",0,0,10,10,Left,\n";
+  ASSERT_TRUE(Load(layout));
+  i = 0;
+  for (const auto& c : cases) {
+    TEXT* t = Text(Initial(), ("t" + std::to_string(i++)).c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetText(), c.text) << c.field;
+  }
+}
+
+TEST_F(LoaderTest, ColoursAreRrggbbStoredWithRedLowest) {
+  struct Case {
+    const char* field;
+    uint32_t stored;
+  } cases[] = {
+      {"00FF00", 0x00FF00}, {"FF0000", 0x0000FF}, {"00ff00", 0x00FF00}, {"0000FF", 0xFF0000},
+      {"0x00FF00", 0},      {"#00FF00", 0},       {"", 0},             {"ABCDEF12", 0x12EFCD},
+      {" FF 00 00", 0x0000FF},
+  };
+  std::string layout;
+  int i = 0;
+  for (const auto& c : cases) layout += "#,Line,l" + std::to_string(i++) + ",0,0,10,10," + c.field + "\n";
+  ASSERT_TRUE(Load(layout));
+  i = 0;
+  for (const auto& c : cases) {
+    auto* line = static_cast<LINE*>(Initial().Find(("l" + std::to_string(i++)).c_str()));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->color, c.stored) << c.field;
+  }
+}
+
+TEST_F(LoaderTest, FontsLiveInTheInitialSectionAndMustComeFirst) {
+  ASSERT_TRUE(Load(
+      "#,Font,Value,Arial,Bold,140,170,0000FF\n"
+      "#,Section,JobData,8000,1400\n"
+      "#,Area,Customer,0,0,4000,1400\n"
+      "#,Text,Before,x,0,0,10,10,Left,Later\n"
+      "#,Font,Later,Arial,Normal,100,120,000000\n"
+      "#,Font,Value,Courier,Normal,1,1,000000\n"
+      "#,Text,After,x,0,0,10,10,Right,Later\n"
+      "#,Text,Twice,x,0,0,10,10,Center,Value\n"));
+  ITEM_ARRAY& job = report.GetJobSection()->items;
+  auto* area = static_cast<AREA*>(job.Find("Customer"));
+  ASSERT_NE(area, nullptr);
+  // Fonts go to the Initial section; the current container stays the area.
+  EXPECT_EQ(Initial().GetCount(), 3);
+  EXPECT_EQ(area->items.GetCount(), 3);
+  EXPECT_EQ(Text(area->items, "Before")->font, nullptr);  // defined further down
+  TEXT* after = Text(area->items, "After");
+  ASSERT_NE(after->font, nullptr);
+  EXPECT_EQ(after->alignment, ALIGN_RIGHT);
+  FONT* value = Text(area->items, "Twice")->font;
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value->GetFaceName(), "Arial");  // the first of two fonts of one name
+  EXPECT_EQ(value->weight, 700);
+  EXPECT_EQ(value->height, 140);
+  EXPECT_EQ(value->lineSpacing, 170);
+  EXPECT_EQ(value->color, 0xFF0000u);
+  EXPECT_EQ(Text(area->items, "Twice")->alignment, ALIGN_CENTER);
+}
+
+TEST_F(LoaderTest, AreasNeverNestAndSectionsCanBeSelectedAgain) {
+  ASSERT_TRUE(Load(
+      "#,Section,JobData,8000,1400\n"
+      "#,Area,First,0,0,4000,1400\n"
+      "#,Text,InFirst,x,0,0,10,10,Left,\n"
+      "#,Area,Second,4000,0,4000,1400\n"
+      "#,Text,InSecond,x,0,0,10,10,Left,\n"
+      "#,Section,Header,8000,900\n"
+      "#,Text,InHeader,x,0,0,10,10,Left,\n"
+      "#,Section,JobData,7000,1500\n"
+      "#,Line,Rule,0,1,2\n"));
+  SECTION* job = report.GetJobSection();
+  ASSERT_EQ(job->items.GetCount(), 3);
+  EXPECT_TRUE(job->items.GetAt(0)->IsNamed("First"));
+  EXPECT_TRUE(job->items.GetAt(1)->IsNamed("Second"));
+  EXPECT_TRUE(job->items.GetAt(2)->IsNamed("Rule"));
+  EXPECT_EQ(job->items.GetAt(0)->GetList()->IndexOf("InFirst"), 0);
+  EXPECT_EQ(job->items.GetAt(1)->GetList()->IndexOf("InSecond"), 0);
+  EXPECT_EQ(job->width, 7000);
+  EXPECT_EQ(job->height, 1500);
+  EXPECT_FALSE(job->repeatAsPageHeader);
+  EXPECT_TRUE(report.GetHeaderSection()->repeatAsPageHeader);
+  auto* rule = static_cast<LINE*>(job->items.GetAt(2));
+  EXPECT_EQ(rule->x2, 2);
+  EXPECT_EQ(rule->y2, 0);  // missing numbers read as 0
+}
+
+TEST_F(LoaderTest, PageRecordSetsTheSheetGeometry) {
+  ASSERT_TRUE(Load("#,Page,Letter,250,500\n"));
+  const PAGE& page = report.GetPage();
+  EXPECT_EQ(page.x, 250);
+  EXPECT_EQ(page.y, 500);
+  EXPECT_EQ(page.width, 8000);
+  EXPECT_EQ(page.height, 10000);
+  EXPECT_EQ(page.pageLength, 11000);
+}
+
+TEST_F(LoaderTest, LongLinesAreSplitAt259Characters) {
+  std::string head = "#,Text,";
+  std::string first = head + std::string(259 - head.size(), 'n');
+  // The rest of the long line begins a record of its own.
+  std::string layout = first + "#,Line,Tail,0,0,5,5\n";
+  ASSERT_TRUE(Load(layout));
+  EXPECT_NE(Initial().Find("Tail"), nullptr);
+  // The first part had no font name: skipped.
+  EXPECT_EQ(Initial().GetCount(), 1);
+}
+
+TEST_F(LoaderTest, ImagesAreLookedUpBesideTheTemplate) {
+  WriteFile(dir.file("logo.bmp"), "BM");
+  ASSERT_TRUE(Load(
+      "#,Image,Logo,0,0,100,100,logo.bmp\n"
+      "#,Image,Elsewhere,0,0,100,100,missing.bmp\n"
+      "#,Image,Coverage.Map.Image,0,300,5000,4500,\n"));
+  EXPECT_STREQ(static_cast<IMAGE*>(Initial().Find("Logo"))->GetImageFile(), dir.file("logo.bmp").c_str());
+  EXPECT_STREQ(static_cast<IMAGE*>(Initial().Find("Elsewhere"))->GetImageFile(), "missing.bmp");
+  auto* map = static_cast<IMAGE*>(Initial().Find("Coverage.Map.Image"));
+  EXPECT_EQ(map->GetState(), BITMAP_NONE);
+}
+
+TEST_F(LoaderTest, UnreadableFileLeavesTheLayoutAsItWas) {
+  ASSERT_TRUE(Load("#,Font,Value,Arial,Bold,140,170,0000FF\n"));
+  EXPECT_FALSE(report.LoadTemplate(dir.file("missing.flyx").c_str()));
+  EXPECT_FALSE(report.LoadTemplate(dir.path().c_str()));
+  EXPECT_EQ(Initial().GetCount(), 1);
+  // A successful load replaces the layout and starts one product and one mix section.
+  ASSERT_TRUE(Load(""));
+  EXPECT_EQ(Initial().GetCount(), 0);
+  EXPECT_EQ(report.GetProductList()->GetCount(), 1);
+  EXPECT_EQ(report.GetMixList()->GetCount(), 1);
+}
+
+}  // namespace
