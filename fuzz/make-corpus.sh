@@ -6,7 +6,7 @@ fdatgen=$1
 out=$2
 seeds=$3
 rm -rf "$out"
-mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string"
+mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string" "$out/layout_loader"
 n=0
 gen() {
   n=$((n + 1))
@@ -24,4 +24,6 @@ gen --seed 9 --records 400 --products 3 --booms 5 --damage both --damage-count 2
 gen --seed 10 --records 3
 cp "$seeds"/config_file/* "$out/config_file/"
 cp "$seeds"/parse_string/* "$out/parse_string/"
+cp "$seeds"/layout_loader/* "$out/layout_loader/"
+cp "$seeds"/../../resources/*.flyx "$out/layout_loader/" 2>/dev/null || true
 echo "corpus: $n job logs in $out"

@@ -1,0 +1,57 @@
+// Fuzz target for the layout template loader: the input is a whole layout
+// file. The loaded layout is then copied, grown to several products and
+// searched, as the program does with every layout.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "core/program_services.h"
+#include "platform/message_box.h"
+#include "report/template.h"
+
+namespace {
+
+std::string MakeFolder() {
+  std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fdat-layout-XXXXXX" : "/tmp/fdat-layout-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  return made ? made : "/tmp";
+}
+
+TALVO::REPORT::TEMPLATE& Master() {
+  static KFX_RecordingMessageBox quiet;
+  theProgramServices.SetMessageBoxHandler(&quiet);
+  theProgramServices.SetDebugMode(false);
+  static TALVO::REPORT::TEMPLATE master;
+  return master;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = MakeFolder() + "/layout.flyx";
+  TALVO::REPORT::TEMPLATE& master = Master();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // A document copied from the previous layout must survive the master
+  // loading this one.
+  static std::unique_ptr<TALVO::REPORT::TEMPLATE> document;
+  master.LoadTemplate(path.c_str());
+  if (document) {
+    document->SetProductCount(2);
+    document->GetPage().items.SetText("Customer.Name", "x");
+    (void)document->GetPage().GetHeight();
+  }
+  document = master.Clone();
+  document->SetProductCount(3);
+  document->GetPage().items.SetHidden("Map.Legend.Label.Low", true);
+  (void)document->GetPage().items.Find("Coverage.Map.Image");
+  (void)document->GetPage().GetLeafCount();
+  return 0;
+}
