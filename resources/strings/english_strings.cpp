@@ -33,7 +33,6 @@ constexpr StringEntry kEnglishStrings[] = {
     {61502, "Application Report"},
     {61532, "Notes"},
     {61537, "Target Min:"},
-    {61564, "Customer:"},
     {61566, "Version:  %1!u!.%2!u!.%3!u!"},
     {61567, "Units..."},
     {61568, "Layout..."},
