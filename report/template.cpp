@@ -92,10 +92,8 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   return copy;
 }
 
-bool TEMPLATE::LoadJob(const char*) { return false; }
-bool TEMPLATE::ReadJobForXML(const char*) { return false; }
+// Built with the shapefile export.
 bool TEMPLATE::ExportShapeFiles(const char*) { return false; }
-bool TEMPLATE::ExportXML(const char*) { return false; }
 int TEMPLATE::CountPages(KFX_DrawingSurface*) { return pageCount_; }
 
 std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".shp"); }
