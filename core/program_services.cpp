@@ -100,6 +100,7 @@ void KFX_ProgramServices::ReadConfig() {
     int port = config_.GetInt("ProgramServices.DebugSocketPort", 4000, true);
     ConnectDebugSocket(address.c_str(), port);
   }
+  formats_.ReadConfig(config_);
   for (auto* ext : extensions_) ext->ReadConfigAfterSocket(config_);
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/config_file.h"
 #include "core/kfx_error.h"
+#include "core/unit_strings.h"
 #include "platform/debug_socket.h"
 #include "platform/message_box.h"
 
@@ -94,6 +95,16 @@ class KFX_ProgramServices {
   const std::string& DebugLogFileName() const { return logFileName_; }
   const std::string& CommandLine() const { return commandLine_; }
 
+  // The program's default unit formats. The three angle formats read their
+  // settings in ReadConfig (ProgramServices.Angle, .Latitude, .Longitude).
+  KFX_AngleString& AngleFormat() { return formats_.angle; }
+  KFX_AngleString& LatitudeFormat() { return formats_.latitude; }
+  KFX_AngleString& LongitudeFormat() { return formats_.longitude; }
+  KFX_DateString& DateFormat() { return formats_.date; }
+  KFX_DistanceString& DistanceFormat() { return formats_.distance; }
+  KFX_SpeedString& SpeedFormat() { return formats_.speed; }
+  KFX_TimeString& TimeFormat() { return formats_.time; }
+
  private:
   void SendToSocket(const char* text);
 
@@ -115,6 +126,7 @@ class KFX_ProgramServices {
   ErrorObserver observer_;
   DebugObserver debugObserver_;
   std::vector<KFX_ServiceExtension*> extensions_;
+  KFX_DefaultFormats formats_;
 };
 
 extern KFX_ProgramServices theProgramServices;

@@ -201,10 +201,25 @@ TEST(ProgramServicesStartTest, FirstStartWritesTheDefaultSettings) {
   EXPECT_TRUE(services.IsStarted());
   EXPECT_FALSE(services.IsDebugMode());
   EXPECT_EQ(ReadFile(ini),
+            "ProgramServices.Angle.AngleString.AddSpaces=0\r\n"
+            "ProgramServices.Angle.AngleString.AddUnits=1\r\n"
+            "ProgramServices.Angle.AngleString.Precision=1\r\n"
+            "ProgramServices.Angle.AngleString.Type=0\r\n"
+            "ProgramServices.Angle.AngleString.Units=0\r\n"
             "ProgramServices.DebugLogFile=0\r\n"
             "ProgramServices.DebugMode=0\r\n"
             "ProgramServices.DebugSocketAddress=127.0.0.1\r\n"
             "ProgramServices.DebugSocketPort=4000\r\n"
+            "ProgramServices.Latitude.AngleString.AddSpaces=0\r\n"
+            "ProgramServices.Latitude.AngleString.AddUnits=1\r\n"
+            "ProgramServices.Latitude.AngleString.Precision=1\r\n"
+            "ProgramServices.Latitude.AngleString.Type=1\r\n"
+            "ProgramServices.Latitude.AngleString.Units=2\r\n"
+            "ProgramServices.Longitude.AngleString.AddSpaces=0\r\n"
+            "ProgramServices.Longitude.AngleString.AddUnits=1\r\n"
+            "ProgramServices.Longitude.AngleString.Precision=1\r\n"
+            "ProgramServices.Longitude.AngleString.Type=2\r\n"
+            "ProgramServices.Longitude.AngleString.Units=2\r\n"
             "ProgramServices.UseDebugSocket=1\r\n");
   EXPECT_EQ(services.ApplicationName(), "FdatViewer");
   EXPECT_EQ(services.CommandLine(), "-x job.fdat");
