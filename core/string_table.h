@@ -24,3 +24,10 @@ void KFX_SetActiveStrings(const KFX_StringTable* table);
 
 // The text of string `id` in the active table; "" when it has none.
 std::string KFX_LoadString(uint32_t id);
+
+// Formats with the text of string `id` as the printf format. A language
+// table's text is used only when its conversions (%d, %s, %0.1lf, ...) are
+// the same, in the same order, as those of the built-in English text;
+// otherwise the English text is used, so a translated table can never make
+// the program read arguments it was not given. "" when no table has the id.
+std::string KFX_FormatStringId(uint32_t id, ...);

@@ -89,6 +89,12 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   copy->exportOptions_ = exportOptions_;
   copy->colorOverride_ = colorOverride_;
   copy->units_ = units_;
+  copy->chainingActive_ = chainingActive_;
+  copy->chainMaster_ = chainMaster_;
+  copy->boundaryId_ = boundaryId_;
+  copy->hasSensorData_ = hasSensorData_;
+  copy->hasWeatherData_ = hasWeatherData_;
+  copy->manualConsoleDisplay_ = manualConsoleDisplay_;
   return copy;
 }
 

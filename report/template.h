@@ -102,6 +102,27 @@ class TEMPLATE {
   SECTION* GetProductSection(int index) const;
   SECTION* GetMixSection(int index) const;
 
+  // ---- job side ----------------------------------------------------------
+  // Appends the job's report records (job close, chain, customer, operator,
+  // field, conditions, misc, weather, products, booms) to its job log, in
+  // their newest full length. False, with the job log as it was and the
+  // error reported, when any of it cannot be written.
+  virtual bool SaveJobRecords();
+
+  struct ProductRateState {
+    uint32_t boomsOnMask = 0;
+    float lastTargetRate = 0;
+  };
+  bool IsChainingActive() const { return chainingActive_; }
+  int GetChainMaster() const { return chainMaster_; }
+  // The field boundary's identifier; 0xFFFFFFFF when the job has none.
+  uint32_t GetBoundaryId() const { return boundaryId_; }
+  bool HasSensorData() const { return hasSensorData_; }
+  bool HasWeatherData() const { return hasWeatherData_; }
+  bool IsManualConsoleDisplay() const { return manualConsoleDisplay_; }
+  void SetManualConsoleDisplay(bool on) { manualConsoleDisplay_ = on; }
+  ProductRateState* GetRateState() { return rateState_; }
+
   const std::string& GetJobLogPath() const { return jobLogPath_; }
   void SetJobLogPath(const std::string& path) { jobLogPath_ = path; }
   GpsExtents& GetExtents() { return extents_; }
@@ -115,6 +136,11 @@ class TEMPLATE {
   void SetPageCount(int count) { pageCount_ = count; }
 
  private:
+  // The job log loading pass and its parts.
+  class JobLoader;
+  friend class JobLoader;
+  void ComputeExtentsAndSpeed(const char* path);
+
   // Points this template's texts at the fonts of its own Initial section.
   void AdoptFonts(const TEMPLATE& from);
   void FindFixedSections();
@@ -138,6 +164,13 @@ class TEMPLATE {
   int units_ = 0;
   std::unique_ptr<DebugFile> trace_;
   int pageCount_ = 0;
+  bool chainingActive_ = false;
+  int chainMaster_ = -1;
+  uint32_t boundaryId_ = 0xFFFFFFFF;
+  bool hasSensorData_ = false;
+  bool hasWeatherData_ = false;
+  bool manualConsoleDisplay_ = false;
+  ProductRateState rateState_[FDAT_MAX_CHANNELS];
 };
 
 }  // namespace TALVO::REPORT
