@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/debug_file.h"
+#include "coverage/coverage_map.h"
 #include "jobdata/job_model.h"
 #include "report/font.h"
 #include "report/image.h"
@@ -103,6 +104,16 @@ class TEMPLATE {
   SECTION* GetMixSection(int index) const;
 
   // ---- job side ----------------------------------------------------------
+  // The coverage pass: reads the job log at `path` again and hands its
+  // application records to `map` in file order (the map is set up and
+  // finished by the caller); then sets each product's target range and
+  // applied volume. False when the job log does not open.
+  virtual bool FeedCoverage(const char* path, coverage::CoverageMap& map);
+  // Draws one coverage bitmap per product into the "Coverage.Map.Image"
+  // items and sets the map mark, scales and scouting legend. Runs once per
+  // report (until the built flag is cleared).
+  virtual bool BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface);
+
   // Appends the job's report records (job close, chain, customer, operator,
   // field, conditions, misc, weather, products, booms) to its job log, in
   // their newest full length. False, with the job log as it was and the
