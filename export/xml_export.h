@@ -1,0 +1,120 @@
+#pragma once
+// WriteXMLFile: writes one job log as an XML document.
+//
+// The document holds the job's metadata (boom set-up, applicator, customer,
+// field, conditions, weather, notes, units), then one block per product (at
+// most five) with the product's metadata and a segment with a point for
+// every GPS position of the job: the on booms' last actual and target rates
+// and the position in GML notation.
+//
+//   WriteXMLFile writer(outputPath, job.boomCount, job.ProductCount());
+//   if (!writer.Open()) ...;            // creates the file, writes the prolog
+//   writer.WriteDocument(jobLogPath);   // metadata pass, document, point passes
+//   if (!writer.Close()) ...;           // false when any write failed
+//
+// The writer reads the job log with readers of its own: one metadata pass,
+// then one point pass per product. The boom states, the last rates and the
+// last fix start at zero with the writer and carry over from one point pass
+// to the next. Points come from the GPS fixes, or from the boom positions
+// when the job log holds a boom offset record.
+//
+// The file is UTF-8 with CR LF line ends. Texts are converted from the job
+// log's Windows-1252, escaped, and stripped of characters XML 1.0 does not
+// allow, so the document is well-formed whatever the job log holds. The
+// first failure to create or write the file is reported once (a
+// UserInformative "ExportXML" error); later writes are skipped.
+//
+// One export at a time; create a writer per export.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jobdata/job_model.h"
+#include "joblog/fdat_records.h"
+
+namespace TALVO::REPORT {
+
+class WriteXMLFile {
+ public:
+  // Products beyond the fifth are not exported; booms beyond the sixteenth
+  // are not written.
+  static constexpr int kMaxProducts = 5;
+
+  // `boomCount` and `productCount` come from the report's job model.
+  WriteXMLFile(std::string outputPath, int boomCount, int productCount);
+  ~WriteXMLFile();
+  WriteXMLFile(const WriteXMLFile&) = delete;
+  WriteXMLFile& operator=(const WriteXMLFile&) = delete;
+
+  // Creates the output file (replacing an existing one) and writes the
+  // prolog. False, reported, when the file cannot be created.
+  bool Open();
+
+  // Reads the job log's metadata, then writes the whole document, reading the
+  // job log once more per product. When the job log does not open, the file
+  // is closed holding only the prolog. Returns whether the metadata pass
+  // reached the end of the job log and every point pass ran.
+  bool WriteDocument(const char* jobLogPath);
+
+  // Flushes and closes the file (if open). False when the file could not be
+  // created, or any write or the close failed; the failure has been reported.
+  bool Close();
+
+  bool HasFailed() const { return failed_; }
+  // 1: a point per GPS fix; 2: a point per boom position. Known after the
+  // metadata pass.
+  int PointMode() const { return pointMode_; }
+
+ private:
+  bool ReadMetadata(const char* jobLogPath);
+  void WriteMetadata();
+  bool WriteProduct(int index, const char* jobLogPath);
+  void WritePoint();
+
+  // Output: everything goes through a buffer; the first failure stops it.
+  void Put(std::string_view bytes);
+  void Tabs(int count);
+  void EndLine() { Put("\r\n"); }
+  // Windows-1252 text as UTF-8 element content or attribute value.
+  void PutText(std::string_view text, bool attribute);
+  void PutInt(long long value);
+  void PutReal(double value);  // "%g"
+  void PutPos(double value);   // "%3.12f"
+  void Meta(int tabs, const char* name, std::string_view text);
+  void MetaReal(int tabs, const char* name, double value);
+  bool Flush();
+  void Fail(const char* what, int error);
+
+  std::string path_;
+  int boomCount_;
+  int productCount_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+
+  // Metadata pass.
+  FDAT_APPLRPT_CUSTOMER customer_{};
+  FDAT_APPLRPT_APPLICATOR applicator_{};
+  FDAT_APPLRPT_FLDINFO fieldInfo_{};
+  FDAT_APPLRPT_FLDCOND fieldCondition_{};
+  FDAT_APPLRPT_MISC misc_{};
+  FDAT_APPLRPT_WEATHER weather_{};
+  FDAT_PRODCHAIN productChain_{};
+  FDAT_JOBDATA_WEATHERDATA stationWeather_{};
+  bool hasStationWeather_ = false;
+  std::vector<FDAT_PRODUCT_INFORMATION> products_;
+  FDAT_APPLRPT_BOOM booms_[FDAT_MAX_BOOMS]{};
+  int storedBooms_ = 0;
+  int pointMode_ = 1;
+
+  // Point passes; carried from one product's pass to the next.
+  bool boomOn_[FDAT_MAX_BOOMS]{};
+  float lastTargetRate_ = 0;
+  float lastActualRate_ = 0;
+  FDAT_GPS_SOLUTION lastFix_{};  // latitude and longitude in degrees
+  FDAT_GPS_BOOMPOS lastBoomPos_{};
+};
+
+}  // namespace TALVO::REPORT
