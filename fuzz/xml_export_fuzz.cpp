@@ -1,0 +1,82 @@
+// Fuzz target for the XML export: the input is a whole job log. It is loaded
+// as a document loads it, then exported to a file in shared memory (the GPS
+// extents are forced valid so that every input reaches the writer). The
+// export must succeed and produce a document that ends properly.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/program_services.h"
+#include "platform/message_box.h"
+#include "report/template.h"
+
+namespace {
+
+std::string outputDir;
+std::string outputPath;
+
+void RemoveOutput() {
+  if (!outputPath.empty()) ::unlink(outputPath.c_str());
+  if (!outputDir.empty()) ::rmdir(outputDir.c_str());
+}
+
+int Setup() {
+  static KFX_RecordingMessageBox quiet;
+  theProgramServices.SetMessageBoxHandler(&quiet);
+  theProgramServices.SetDebugMode(false);
+  char pattern[] = "/dev/shm/fdat-xml-XXXXXX";
+  if (!::mkdtemp(pattern)) std::abort();
+  outputDir = pattern;
+  outputPath = outputDir + "/export.xml";
+  std::atexit(RemoveOutput);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int once = Setup();
+  (void)once;
+  // An in-memory file the readers can open by path.
+  int fd = memfd_create("fdat", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+  TALVO::REPORT::TEMPLATE report;
+  report.LoadJob(path.c_str());
+  report.SetJobLogPath(path);
+  GpsExtents& extents = report.GetExtents();
+  extents.minLatitude = 0.73;
+  extents.maxLatitude = 0.74;
+  extents.minLongitude = -1.64;
+  extents.maxLongitude = -1.63;
+  if (!report.ExportXML(outputPath.c_str())) std::abort();  // shared memory never fills here
+
+  // A job log that opened gives a whole document; one that did not, only
+  // the prolog.
+  static const std::string kProlog = "<?xml version=\"1.0\"?>\r\n";
+  static const std::string kEnd = "</logged_data>\r\n";
+  std::FILE* out = std::fopen(outputPath.c_str(), "rb");
+  if (!out) std::abort();
+  std::fseek(out, 0, SEEK_END);
+  long length = std::ftell(out);
+  std::string tail(kProlog.size(), '\0');
+  std::fseek(out, length > static_cast<long>(tail.size()) ? length - static_cast<long>(tail.size()) : 0, SEEK_SET);
+  tail.resize(std::fread(tail.data(), 1, tail.size(), out));
+  std::fclose(out);
+  bool whole = tail.size() >= kEnd.size() && tail.compare(tail.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+  if (!whole && tail != kProlog) std::abort();
+
+  close(fd);
+  return 0;
+}
