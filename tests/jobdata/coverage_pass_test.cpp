@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/c_number.h"
+#include "report/template.h"
+#include "tests/support/job_builder.h"
+#include "tests/support/test_support.h"
+
+using namespace TALVO::REPORT;
+using fdattest::JobBuilder;
+using fdattest::TempDir;
+
+namespace {
+
+const std::string kLayout = std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx";
+
+// Records the event calls a coverage map receives.
+class RecordingMap : public coverage::CoverageMap {
+ public:
+  void SetSectionState(int index, bool on) override {
+    calls.push_back(KFX_Format("section %d %s", index, on ? "on" : "off"));
+    CoverageMap::SetSectionState(index, on);
+  }
+  void SetTarget(int index, double rate) override { calls.push_back(KFX_Format("target %d %g", index, rate)); }
+  void SetActual(int index, double rate, bool zeroFlag) override {
+    calls.push_back(KFX_Format("actual %d %g%s", index, rate, zeroFlag ? " zero" : ""));
+  }
+  void AddFix() override { calls.push_back(KFX_Format("fix %g", fix_ ? fix_->speed : -1.0f)); }
+  void AddScoutHeader(const FDAT_SCOUTHDR* header) override {
+    calls.push_back(header ? "scout " + std::string(FDAT_Text(header->name)) : "scout none");
+  }
+  void AddScoutPoint(const FDAT_SCOUTPOINT&) override { calls.push_back("point"); }
+  std::vector<std::string> calls;
+};
+
+class CoveragePassTest : public ::testing::Test {
+ protected:
+  CoveragePassTest() { EXPECT_TRUE(master.LoadTemplate(kLayout.c_str())); }
+  std::unique_ptr<TEMPLATE> Run(JobBuilder& b, RecordingMap& map, bool manual = false) {
+    EXPECT_TRUE(b.Close());
+    auto r = master.Clone();
+    EXPECT_TRUE(r->LoadJob(path.c_str()));
+    r->SetManualConsoleDisplay(manual);
+    EXPECT_TRUE(r->FeedCoverage(path.c_str(), map));
+    return r;
+  }
+  static std::string Text(TEMPLATE& r, int product, const char* key) {
+    auto* t = static_cast<TEXT*>(r.GetProductSection(product)->items.Find(key, TYPE_TEXT));
+    return t && t->GetText() ? t->GetText() : "";
+  }
+  static bool Hidden(TEMPLATE& r, int product, const char* key) {
+    return r.GetProductSection(product)->items.Find(key)->IsHidden();
+  }
+  // Two booms; product 0 on boom 0, product 1 on boom 1.
+  JobBuilder& Start(JobBuilder& b, int products = 2) {
+    FDAT_PRODUCT_INFORMATION p0 = JobBuilder::Product("A"), p1 = JobBuilder::Product("B");
+    p0.boomMask = 1;
+    p1.boomMask = 2;
+    p0.appliedVolume = 123.45;
+    b.Add(JobBuilder::Boom(6, -3)).Add(JobBuilder::Boom(6, 3)).Add(JobBuilder::JobClose(products)).Add(p0);
+    if (products > 1) b.Add(p1);
+    return b;
+  }
+
+  TempDir dir;
+  std::string path = dir.file("job.fdat");
+  fdattest::CapturedReports quiet;
+  TEMPLATE master;
+};
+
+TEST_F(CoveragePassTest, TargetsWaitForTheProductsBoomsAndRangesFollow) {
+  JobBuilder b(path);
+  Start(b);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 10);  // booms off: remembered only
+  b.BoomEvent(0, FDAT_BOOM_ON);                   // product 0's boom: target handed over
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 12);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 1, 7);  // product 1's boom is off
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 0);   // zero never becomes the minimum
+  b.BoomEvent(0, FDAT_BOOM_OFF);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 7, 99);  // no such channel
+  RecordingMap map;
+  auto r = Run(b, map);
+  std::vector<std::string> expected = {"section 0 on", "target 0 10", "target 0 12", "target 0 0", "section 0 off"};
+  EXPECT_EQ(map.calls, expected);
+  EXPECT_EQ(Text(*r, 0, "Product.Label.TargetMin"), "Target Min:");
+  EXPECT_EQ(Text(*r, 0, "Product.TargetMin"), "10.00");
+  EXPECT_EQ(Text(*r, 0, "Product.TargetMax"), "12.00");
+  EXPECT_FALSE(Hidden(*r, 0, "Product.TargetMax"));
+  EXPECT_EQ(Text(*r, 0, "Product.AppliedVolume"), "123.5");
+  // Product 1 never had a target handed over: a single range of 0.
+  EXPECT_EQ(Text(*r, 1, "Product.Label.TargetMin"), "Target Rate:");
+  EXPECT_EQ(Text(*r, 1, "Product.TargetMin"), "0.00");
+  EXPECT_TRUE(Hidden(*r, 1, "Product.TargetMax"));
+  EXPECT_TRUE(Hidden(*r, 1, "Product.Label.TargetMax"));
+}
+
+TEST_F(CoveragePassTest, ManualConsoleDisplayShowsNoTargetOrVolume) {
+  JobBuilder b(path);
+  Start(b, 1);
+  b.BoomEvent(0, FDAT_BOOM_ON).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0);
+  RecordingMap map;
+  auto r = Run(b, map, true);
+  EXPECT_EQ(map.calls.back(), "actual 0 0 zero");
+  EXPECT_EQ(Text(*r, 0, "Product.TargetMin"), "N/A");
+  EXPECT_EQ(Text(*r, 0, "Product.AppliedVolume"), "N/A");
+}
+
+TEST_F(CoveragePassTest, ActualRatesBelowTheMinimumReachTheMapAsZero) {
+  JobBuilder b(path);
+  FDAT_APPLRPT_MISC misc{};
+  misc.zeroThreshold[0] = 0.5;
+  Start(b).Add(misc);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0.4f).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0.5f);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 9, 3);
+  RecordingMap map;
+  Run(b, map);
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"actual 0 0", "actual 0 0.5"}));
+}
+
+TEST_F(CoveragePassTest, ChainedChannelsReachTheMapAsOneRate) {
+  JobBuilder b(path);
+  FDAT_PRODCHAIN chain{};
+  chain.inChain[0] = 1;
+  chain.inChain[1] = 2;
+  chain.inChain[2] = 3;
+  b.Add(JobBuilder::Boom(6, 0)).Add(chain).Add(JobBuilder::JobClose(1)).Add(JobBuilder::Product("Chain"));
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 5).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 1, 3);
+  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 2, 2);
+  RecordingMap map;
+  Run(b, map);
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"actual 0 10"}));
+}
+
+TEST_F(CoveragePassTest, OnlyTheJobsOwnVisibleBoundaryIsDrawn) {
+  auto header = [](const char* name, uint32_t flags, uint32_t ref) {
+    FDAT_SCOUTHDR h{};
+    FDAT_SetText(h.name, name);
+    h.typeFlags = flags | 1;
+    h.referenceId = ref;
+    return h;
+  };
+  struct Case {
+    const char* format;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"0.2", {"scout own", "point", "scout plain"}},
+      {"0.1", {"scout own", "point", "scout other", "scout hidden", "scout plain"}},
+  };
+  for (const auto& c : cases) {
+    JobBuilder b(path, c.format);
+    FDAT_APPLRPT_FLDINFO field{};
+    field.boundaryId = 42;
+    Start(b).Add(field);
+    b.Add(header("own", FDAT_SCOUT_BOUNDARY, 42)).ScoutPoint(40, -90);
+    b.Add(header("other", FDAT_SCOUT_BOUNDARY, 43));
+    b.Add(header("hidden", FDAT_SCOUT_BOUNDARY | FDAT_SCOUT_BOUNDARY_HIDDEN, 42));
+    b.Add(header("plain", 0, 43));
+    RecordingMap map;
+    auto r = Run(b, map);
+    EXPECT_EQ(map.calls, c.calls) << c.format;
+    // The scouting point widened the extents.
+    EXPECT_DOUBLE_EQ(r->GetExtents().minLatitude, 40 * JobBuilder::kRadiansPerDegree);
+  }
+}
+
+TEST_F(CoveragePassTest, FixesReachTheMapWithTheirRecord) {
+  JobBuilder b(path);
+  Start(b).Fix(42, -93, 2.5f).Fix(42.001, -93, 3.5f);
+  RecordingMap map;
+  Run(b, map);
+  EXPECT_EQ(map.calls, (std::vector<std::string>{"fix 2.5", "fix 3.5"}));
+  EXPECT_FALSE(master.Clone()->FeedCoverage(dir.file("missing.fdat").c_str(), map));
+}
+
+}  // namespace
