@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/recording_surface.h"
+
 namespace {
 
 // Fonts that keep their description; bitmaps accepted when the file starts
@@ -27,6 +29,12 @@ HeadlessGraphics headless;
 std::atomic<KFX_GraphicsFactory*> current{nullptr};
 
 }  // namespace
+
+std::unique_ptr<KFX_Image> KFX_GraphicsFactory::CreateImage() { return std::make_unique<KFX_MemoryImage>(); }
+
+std::unique_ptr<KFX_ImageSurface> KFX_GraphicsFactory::CreateImageSurface(KFX_DrawingSurface*) {
+  return std::make_unique<KFX_RecordingSurface>();
+}
 
 KFX_GraphicsFactory& KFX_Graphics() {
   KFX_GraphicsFactory* f = current.load();

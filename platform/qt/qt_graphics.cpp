@@ -1,0 +1,244 @@
+#include "platform/qt/qt_graphics.h"
+
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+QColor KFX_ToQColor(KFX_Color c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+KFX_Color KFX_FromQRgb(QRgb rgb) {
+  return KFX_Color(qRed(rgb)) | (KFX_Color(qGreen(rgb)) << 8) | (KFX_Color(qBlue(rgb)) << 16);
+}
+
+// ---------------------------------------------------------------- images
+
+KFX_QtImage::~KFX_QtImage() { Release(); }
+
+void KFX_QtImage::Release() {
+  if (holder_) holder_->SelectImage(nullptr);
+}
+
+bool KFX_QtImage::Create(int w, int h, KFX_ImageFormat format) {
+  Release();
+  image_ = QImage();
+  width = height = 0;
+  if (!KFX_ImageLimits::Allowed(w, h)) return false;
+  QImage made(w, h, format == KFX_ImageFormat::Mask ? QImage::Format_Mono : QImage::Format_RGB32);
+  if (made.isNull()) return false;
+  if (format == KFX_ImageFormat::Mask) made.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  image_ = std::move(made);
+  format_ = format;
+  width = w;
+  height = h;
+  return true;
+}
+
+void KFX_QtImage::Fill(KFX_Color color) {
+  if (image_.isNull()) return;
+  if (format_ == KFX_ImageFormat::Mask)
+    image_.fill((color & 0xFFFFFF) == 0 ? 0u : 1u);
+  else
+    image_.fill(KFX_ToQColor(color));
+}
+
+KFX_Color KFX_QtImage::Pixel(int x, int y) const {
+  if (image_.isNull() || !image_.valid(x, y)) return kNoPixel;
+  return KFX_FromQRgb(image_.pixel(x, y));
+}
+
+bool KFX_QtImage::Adopt(const QImage& image) {
+  Release();
+  if (image.isNull() || !KFX_ImageLimits::Allowed(image.width(), image.height())) return false;
+  image_ = image.convertToFormat(QImage::Format_RGB32);
+  if (image_.isNull()) return false;
+  format_ = KFX_ImageFormat::Color;
+  width = image_.width();
+  height = image_.height();
+  return true;
+}
+
+// ---------------------------------------------------------------- surface
+
+namespace {
+
+// Cuts the segment (x0, y0)-(x1, y1) to the box [lo, hiX] x [lo, hiY];
+// false when nothing of it lies inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hiX, double hiY) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - lo, hiX - x0, y0 - lo, hiY - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+  const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
+  x0 = ax;
+  y0 = ay;
+  x1 = bx;
+  y1 = by;
+  return true;
+}
+
+}  // namespace
+
+KFX_QtImageSurface::~KFX_QtImageSurface() { SelectImage(nullptr); }
+
+QImage* KFX_QtImageSurface::Target() { return painter_.isActive() && painted_ ? &painted_->Image() : nullptr; }
+
+KFX_Image* KFX_QtImageSurface::SelectImage(KFX_Image* image) {
+  KFX_Image* old = selected_;
+  if (image == selected_) return old;
+  if (painter_.isActive()) painter_.end();
+  if (auto* previous = dynamic_cast<KFX_QtImage*>(selected_); previous && previous->holder_ == this)
+    previous->holder_ = nullptr;
+  selected_ = image;
+  painted_ = nullptr;
+  auto* qt = dynamic_cast<KFX_QtImage*>(image);
+  if (!qt) return old;
+  // An image is drawn into by one surface at a time.
+  if (qt->holder_) qt->holder_->SelectImage(nullptr);
+  qt->holder_ = this;
+  if (!qt->Image().isNull() && qt->Format() == KFX_ImageFormat::Color && painter_.begin(&qt->Image())) {
+    painted_ = qt;
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    ApplyPen();
+    ApplyBrush();
+  }
+  return old;
+}
+
+void KFX_QtImageSurface::ApplyPen() {
+  if (!painter_.isActive()) return;
+  QPen pen(KFX_ToQColor(pen_.color));
+  if (pen_.style == KFX_Pen::Style::Dotted) {
+    // One pixel on, two off.
+    pen.setStyle(Qt::DotLine);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+  } else {
+    // A pen much wider than the picture paints no differently near it.
+    const QImage& image = painted_->Image();
+    const int most = 2 * (image.width() + image.height()) + 16;
+    pen.setStyle(Qt::SolidLine);
+    pen.setWidth(std::clamp(pen_.width, 1, most));
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+  }
+  painter_.setPen(pen);
+}
+
+void KFX_QtImageSurface::ApplyBrush() {
+  if (!painter_.isActive()) return;
+  if (brush_.hollow)
+    painter_.setBrush(Qt::NoBrush);
+  else
+    painter_.setBrush(KFX_ToQColor(brush_.color));
+}
+
+KFX_Pen KFX_QtImageSurface::SelectPen(const KFX_Pen& pen) {
+  KFX_Pen old = pen_;
+  pen_ = pen;
+  ApplyPen();
+  return old;
+}
+
+KFX_Brush KFX_QtImageSurface::SelectBrush(const KFX_Brush& brush) {
+  KFX_Brush old = brush_;
+  brush_ = brush;
+  ApplyBrush();
+  return old;
+}
+
+void KFX_QtImageSurface::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void KFX_QtImageSurface::LineTo(int x, int y) {
+  double x0 = x_, y0 = y_, x1 = x, y1 = y;
+  x_ = x;
+  y_ = y;
+  QImage* image = Target();
+  if (!image) return;
+  // Clip with a border wider than the pen, so that the cut ends and their
+  // caps stay outside the picture.
+  const double border = painter_.pen().widthF() + 4;
+  if (!ClipSegment(x0, y0, x1, y1, -border, image->width() + border, image->height() + border)) return;
+  painter_.drawLine(QLine(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)), int(std::lround(y1))));
+}
+
+void KFX_QtImageSurface::Ellipse(int left, int top, int right, int bottom) {
+  QImage* image = Target();
+  if (!image) return;
+  const double l = std::min(left, right), r = std::max(left, right);
+  const double t = std::min(top, bottom), b = std::max(top, bottom);
+  const double border = painter_.pen().widthF() + 4;
+  if (r < -border || l > image->width() + border || b < -border || t > image->height() + border) return;
+  const double most = 4.0 * (image->width() + image->height()) + 64;
+  if (r - l > most || b - t > most) return;
+  painter_.drawEllipse(QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b))));
+}
+
+void KFX_QtImageSurface::FillRect(int left, int top, int right, int bottom, const KFX_Brush& brush) {
+  QImage* image = Target();
+  if (!image || brush.hollow) return;
+  const int l = std::max(left, 0), t = std::max(top, 0);
+  const int r = std::min(right, image->width()), b = std::min(bottom, image->height());
+  if (l >= r || t >= b) return;
+  painter_.fillRect(QRect(l, t, r - l, b - t), KFX_ToQColor(brush.color));
+}
+
+void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, KFX_Color transparent) {
+  QImage* image = Target();
+  auto* qt = dynamic_cast<const KFX_QtImage*>(&source);
+  if (!image || !qt || qt->Image().isNull() || &qt->Image() == image) return;
+  if (x >= image->width() || y >= image->height() || static_cast<long long>(x) + qt->width <= 0 ||
+      static_cast<long long>(y) + qt->height <= 0)
+    return;
+  // The source with the transparent colour made fully transparent and every
+  // other pixel fully opaque, painted over the target.
+  QImage overlay = qt->Image().convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = qRgb(int(transparent & 0xFF), int((transparent >> 8) & 0xFF), int((transparent >> 16) & 0xFF));
+  for (int row = 0; row < overlay.height(); ++row) {
+    auto* line = reinterpret_cast<QRgb*>(overlay.scanLine(row));
+    for (int col = 0; col < overlay.width(); ++col)
+      line[col] = (line[col] | 0xFF000000u) == key ? 0u : (line[col] | 0xFF000000u);
+  }
+  const QPainter::CompositionMode mode = painter_.compositionMode();
+  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter_.drawImage(QPoint(x, y), overlay);
+  painter_.setCompositionMode(mode);
+}
+
+// ---------------------------------------------------------------- factory
+
+std::unique_ptr<KFX_PlatformFont> KFX_QtGraphics::CreateFont(const KFX_FontSpec& spec) {
+  return std::make_unique<KFX_PlatformFont>(spec);
+}
+
+std::unique_ptr<KFX_Bitmap> KFX_QtGraphics::LoadBitmap(const char* path) {
+  if (!path) return nullptr;
+  QImage loaded;
+  if (!loaded.load(QString::fromLocal8Bit(path), "BMP")) return nullptr;
+  auto image = std::make_unique<KFX_QtImage>();
+  if (!image->Adopt(loaded)) return nullptr;
+  return image;
+}
+
+std::unique_ptr<KFX_Image> KFX_QtGraphics::CreateImage() { return std::make_unique<KFX_QtImage>(); }
+
+std::unique_ptr<KFX_ImageSurface> KFX_QtGraphics::CreateImageSurface(KFX_DrawingSurface*) {
+  return std::make_unique<KFX_QtImageSurface>();
+}
