@@ -9,6 +9,7 @@
 
 #include "core/c_number.h"
 #include "core/general_string.h"
+#include "core/task_tracker.h"
 #include "platform/application.h"
 #include "platform/program_paths.h"
 
@@ -28,6 +29,7 @@ std::mutex& SocketLock() {
 KFX_ProgramServices::KFX_ProgramServices() = default;
 
 KFX_ProgramServices::~KFX_ProgramServices() {
+  programTimer_.reset();
   if (logFile_) std::fclose(logFile_);
   logFile_ = nullptr;
   socket_.Close();
@@ -53,6 +55,7 @@ void KFX_ProgramServices::SetApplicationPointer(KFX_Application* application) {
 }
 
 void KFX_ProgramServices::Start() {
+  KFX_Message startMessage("ProgramServices", "ProgramStart");
   if (!application_) {
     KFX_Error("PRG Service Init", Critical, kModule, __LINE__, "Must Call SetApplicationPointer() before Start()")
         .Report();
@@ -82,9 +85,20 @@ void KFX_ProgramServices::Start() {
   }
   started_ = true;
   for (auto* ext : extensions_) ext->Started();
+  startMessage.destination = senderId_;
+  startMessage.SendThrough(switchboard_);
+}
+
+void KFX_ProgramServices::StartTimer(uint32_t periodMs) {
+  programTimer_ = std::make_unique<KFX_Timer>("ProgramTimer");
+  programTimer_->Start(periodMs, false);
 }
 
 void KFX_ProgramServices::Stop() {
+  KFX_Message stopMessage("ProgramServices", "ProgramStop");
+  if (programTimer_) programTimer_->Stop();
+  stopMessage.destination = senderId_;
+  stopMessage.SendThrough(switchboard_);
   for (auto* ext : extensions_) ext->Stopping();
   started_ = false;
   if (logFile_) std::fflush(logFile_);
@@ -93,6 +107,7 @@ void KFX_ProgramServices::Stop() {
 void KFX_ProgramServices::ReadConfig() {
   debugMode_ = config_.GetBool("ProgramServices.DebugMode", false, true);
   debugLogFile_ = config_.GetBool("ProgramServices.DebugLogFile", false, true);
+  TheDebugTaskTracker().ReadConfig(config_, "ProgramServices.Profiler");
   for (auto* ext : extensions_) ext->ReadConfigBeforeSocket(config_);
   if (config_.GetBool("ProgramServices.UseDebugSocket", true, true)) {
     std::string address = config_.GetString("ProgramServices.DebugSocketAddress", "127.0.0.1", true);

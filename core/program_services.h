@@ -6,6 +6,10 @@
 //   2 UserInformative  - debug socket, then a message box, always
 //   3 NonCritical      - debug socket and a message box, in debug mode only
 //   4 Critical         - a message box, then the process ends with exit code -1
+// It also owns the message switchboard and has a sender identifier of its
+// own: Start ends by sending "ProgramStart" to that identifier, Stop begins
+// by sending "ProgramStop" (receivers registered for every destination get
+// both). ReadConfig configures the debug task tracker.
 // Message boxes go through a replaceable handler (standard error by default).
 //
 // Other parts of the core library hook into start-up, settings and shutdown
@@ -13,12 +17,15 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/config_file.h"
 #include "core/kfx_error.h"
+#include "core/message_switchboard.h"
+#include "core/timer.h"
 #include "core/unit_strings.h"
 #include "platform/debug_socket.h"
 #include "platform/message_box.h"
@@ -50,9 +57,13 @@ class KFX_ProgramServices {
   // Records the application and its main window. A missing application or
   // main window is a Critical error.
   void SetApplicationPointer(KFX_Application* application);
-  // Reads the settings, opens the debug channels and writes the start banner.
+  // Reads the settings, opens the debug channels, writes the start banner
+  // and sends "ProgramStart".
   void Start();
+  // Stops the program timer and sends "ProgramStop".
   void Stop();
+  // Starts the program timer: the message "ProgramTimer" every `periodMs`.
+  void StartTimer(uint32_t periodMs);
 
   void ReportError(KFX_Error error);
   // One debug line (at most 999 characters) to the debug socket and the
@@ -64,6 +75,11 @@ class KFX_ProgramServices {
   void ReadConfig();
   bool ConnectDebugSocket(const char* address, int port);
   KFX_ConfigFile& GetConfigFile() { return config_; }
+  KFX_MessageSwitchboard& GetSwitchboard() { return switchboard_; }
+  int32_t SenderId() const { return senderId_; }
+  // The application's main window handle (opaque), null before
+  // SetApplicationPointer; the target of posted messages.
+  void* MainWindow() const { return mainWindow_; }
 
   bool IsDebugMode() const { return debugMode_; }
   void SetDebugMode(bool on) { debugMode_ = on; }
@@ -112,6 +128,8 @@ class KFX_ProgramServices {
   KFX_Application* application_ = nullptr;
   void* mainWindow_ = nullptr;
   KFX_ConfigFile config_;
+  KFX_MessageSwitchboard switchboard_;
+  int32_t senderId_ = switchboard_.NewSenderId();
   std::string applicationName_;
   std::string executablePath_;
   std::string iniFileName_;
@@ -127,6 +145,7 @@ class KFX_ProgramServices {
   DebugObserver debugObserver_;
   std::vector<KFX_ServiceExtension*> extensions_;
   KFX_DefaultFormats formats_;
+  std::unique_ptr<KFX_Timer> programTimer_;  // last: goes first
 };
 
 extern KFX_ProgramServices theProgramServices;

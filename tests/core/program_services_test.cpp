@@ -220,6 +220,7 @@ TEST(ProgramServicesStartTest, FirstStartWritesTheDefaultSettings) {
             "ProgramServices.Longitude.AngleString.Precision=1\r\n"
             "ProgramServices.Longitude.AngleString.Type=2\r\n"
             "ProgramServices.Longitude.AngleString.Units=2\r\n"
+            "ProgramServices.Profiler.Enable=0\r\n"
             "ProgramServices.UseDebugSocket=1\r\n");
   EXPECT_EQ(services.ApplicationName(), "FdatViewer");
   EXPECT_EQ(services.CommandLine(), "-x job.fdat");
