@@ -98,8 +98,6 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   return copy;
 }
 
-// Built with the shapefile export.
-bool TEMPLATE::ExportShapeFiles(const char*) { return false; }
 int TEMPLATE::CountPages(KFX_DrawingSurface*) { return pageCount_; }
 
 std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".shp"); }

@@ -1,0 +1,430 @@
+#include "export/coverage_map_shapefile.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "core/c_number.h"
+#include "core/program_services.h"
+#include "export/shape_layer.h"
+
+namespace TALVO::REPORT {
+
+using coverage::kRadiansPerDegree;
+using coverage::TruncateToInt;
+
+namespace {
+
+constexpr int kWeatherColumns = 7;
+constexpr int kGpsFileBit = 5;  // file mask bits 0-4 are products 1-5
+
+struct WeatherColumn {
+  const char* name;
+  int productDecimals;  // product layers: width 4 with these decimals
+};
+// In field mask bit order. GPS layers use width 4 with one decimal for all.
+constexpr WeatherColumn kWeather[kWeatherColumns] = {
+    {"Temp", 2}, {"Humidty", 2}, {"DewPoint", 2}, {"BarPress", 2}, {"WndSpd", 1}, {"MaxWndSpd", 2}, {"WndDir", 2},
+};
+// Bits 4 to 6 hold the wind values, present only when the record says so.
+constexpr int kFirstWindColumn = 4;
+
+// Product layer columns.
+enum { kRate, kRateCal, kBoomId, kBoomCal };
+// GPS layer columns.
+enum { kHours, kMinutes, kSeconds, kAltitude, kSog, kCog, kMask };
+// Scouting layer columns.
+enum { kName, kColor, kCount };
+
+constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerSecondPerMph = 0.44704;
+constexpr double kMetresPerInch = 0.0254;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int HexDigits(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else break;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Windows-1252 bytes as UTF-8; a byte the code page leaves undefined becomes '_'.
+std::string Utf8FromWindows1252(std::string_view text) {
+  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+  std::string out;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80 || cd == reinterpret_cast<iconv_t>(-1)) {
+      out += static_cast<unsigned char>(c) < 0x80 ? c : '_';
+      continue;
+    }
+    char in[1] = {c};
+    char buffer[8];
+    char* from = in;
+    char* to = buffer;
+    std::size_t fromLeft = 1, toLeft = sizeof buffer;
+    if (iconv(cd, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+      out += '_';
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      out.append(buffer, static_cast<std::size_t>(to - buffer));
+    }
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+// One output file and the record numbers and column indices it is written with.
+struct CoverageMapShapeFile::Layer {
+  std::unique_ptr<ShapeLayer> file;  // none: not created, or creation failed
+  std::string path;
+  bool tried = false;  // creation was attempted (a failure is reported once)
+  int records = 0;     // next record number
+  int ndviField = -1;
+  int weatherFields[kWeatherColumns] = {-1, -1, -1, -1, -1, -1, -1};
+};
+
+// The scouting object being received.
+struct CoverageMapShapeFile::ScoutArea {
+  bool started = false;   // the first point has arrived
+  bool finished = false;  // written, or never writable: its later points are ignored
+  int expected = 0;       // the header's point count
+  std::vector<double> x, y;
+  // Lines: the previous point.
+  bool hasPrevious = false;
+  double previousX = 0, previousY = 0;
+};
+
+CoverageMapShapeFile::CoverageMapShapeFile()
+    : gps_(std::make_unique<Layer>()),
+      points_(std::make_unique<Layer>()),
+      lines_(std::make_unique<Layer>()),
+      areas_(std::make_unique<Layer>()) {}
+
+CoverageMapShapeFile::~CoverageMapShapeFile() { CloseAll(); }
+
+void CoverageMapShapeFile::Configure(const char* path, bool zeroRate, bool filter) {
+  path_.clear();
+  if (path && std::strlen(path) <= kMaxPath) path_ = path;
+  zeroRate_ = zeroRate;
+  filter_ = filter;
+}
+
+std::string CoverageMapShapeFile::LayerPath(std::string_view stem) const {
+  std::string name = path_.size() >= 4 ? path_.substr(0, path_.size() - 4) : path_;
+  name += stem;
+  name += ".shp";
+  return name;
+}
+
+std::string CoverageMapShapeFile::ProductLayerPath(int index) const {
+  if (index < 0 || index >= static_cast<int>(productLayers_.size())) return {};
+  return productLayers_[static_cast<std::size_t>(index)].path;
+}
+
+bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, int kind) {
+  layer = Layer();
+  layer.path = path;
+  layer.tried = true;
+  auto file = std::make_unique<ShapeLayer>();
+  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind))) {
+    std::string message = KFX_Format("Could not create %s Shape file.", path.c_str());
+    theProgramServices.DebugPrint(message.c_str());
+    theProgramServices.ShowMessage(message.c_str(), "FILE CREATION ERROR", KFX_MessageIcon::Error);
+    return false;
+  }
+  layer.file = std::move(file);
+  return true;
+}
+
+void CoverageMapShapeFile::AddWeatherFields(Layer& layer, int fileBit, bool gps) {
+  if (!hasWeather_ || fileBit < 0 || fileBit > kGpsFileBit) return;
+  if (!(weatherMasks_.station & (1u << fileBit))) return;
+  for (int k = 0; k < kWeatherColumns; ++k) {
+    if (!(weatherMasks_.typed & (1u << k))) continue;
+    layer.weatherFields[k] = layer.file->AddField(kWeather[k].name, ShapeLayer::kReal, 4,
+                                                  gps ? 1 : kWeather[k].productDecimals);
+  }
+}
+
+void CoverageMapShapeFile::AddProductFields(Layer& layer, int index) {
+  ShapeLayer& f = *layer.file;
+  f.AddField("RATE", ShapeLayer::kReal, 6, 2);
+  f.AddField("RATE_CAL", ShapeLayer::kReal, 6, 2);
+  f.AddField("BOOM_ID", ShapeLayer::kInteger, 2, 0);
+  f.AddField("BOOM_CAL", ShapeLayer::kReal, 6, 2);
+  if (index == 0 && ndvi_) layer.ndviField = f.AddField("NDVI", ShapeLayer::kReal, 6, 4);
+  // Products beyond the fifth have no bit of their own in the file mask.
+  if (index < kGpsFileBit) AddWeatherFields(layer, index, false);
+}
+
+void CoverageMapShapeFile::AddGpsFields(Layer& layer) {
+  ShapeLayer& f = *layer.file;
+  f.AddField("HOURS", ShapeLayer::kInteger, 2, 0);
+  f.AddField("MINUTES", ShapeLayer::kInteger, 2, 0);
+  f.AddField("SECONDS", ShapeLayer::kReal, 4, 1);
+  f.AddField("ALTITUDE", ShapeLayer::kReal, 4, 1);
+  f.AddField("SOG", ShapeLayer::kReal, 4, 1);
+  f.AddField("COG", ShapeLayer::kReal, 4, 1);
+  f.AddField("MASK", ShapeLayer::kReal, 4, 1);
+  AddWeatherFields(layer, kGpsFileBit, true);
+}
+
+bool CoverageMapShapeFile::Begin() {
+  CloseAll();
+  scout_.reset();
+  if (path_.empty()) return false;
+
+  // Every layer gets its own file: the GPS and scouting names are taken
+  // first, then each product's, made unique with "_2", "_3", ...
+  std::vector<std::string> used = {Lower(LayerPath("GPS")), Lower(LayerPath("Point")), Lower(LayerPath("Arc")),
+                                    Lower(LayerPath("Poly"))};
+  const int productCount = static_cast<int>(products_.size());
+  productLayers_.clear();
+  productLayers_.resize(static_cast<std::size_t>(productCount));
+  swaths_.clear();
+  if (productCount > 0) {
+    swaths_.resize(sections_.size());
+    for (std::size_t j = 0; j < sections_.size(); ++j) swaths_[j].halfWidth = sections_[j].width / 2;
+  }
+  for (int i = 0; i < productCount; ++i) {
+    std::string_view name = FDAT_Text(products_[static_cast<std::size_t>(i)].name);
+    std::string stem = name.empty() ? KFX_Format("Product%d", i + 1) : SafeFileNamePart(name);
+    std::string path = LayerPath(stem);
+    for (int k = 2; std::find(used.begin(), used.end(), Lower(path)) != used.end(); ++k)
+      path = LayerPath(stem + "_" + std::to_string(k));
+    used.push_back(Lower(path));
+    Layer& layer = productLayers_[static_cast<std::size_t>(i)];
+    if (CreateLayer(layer, path, ShapeLayer::kPolygon)) AddProductFields(layer, i);
+  }
+
+  if (CreateLayer(*gps_, GpsLayerPath(), ShapeLayer::kPoint))
+    AddGpsFields(*gps_);
+  else
+    theProgramServices.DebugPrint("Could not create GPS Shape File.");
+  return CoverageMap::Begin();
+}
+
+void CoverageMapShapeFile::WriteWeather(Layer& layer, int record) {
+  if (!weather_) return;
+  const FDAT_JOBDATA_WEATHERDATA& w = *weather_;
+  const double values[kWeatherColumns] = {w.temperature, w.humidity,  w.dewPoint,     w.pressure,
+                                          w.windSpeed,   w.windGust, w.windDirection};
+  for (int k = 0; k < kWeatherColumns; ++k) {
+    if (layer.weatherFields[k] < 0) continue;
+    if (k >= kFirstWindColumn && !w.windPresent) continue;
+    layer.file->WriteDouble(record, layer.weatherFields[k], values[k]);
+  }
+}
+
+void CoverageMapShapeFile::AddFix() {
+  const int sectionCount = static_cast<int>(std::min(sections_.size(), swaths_.size()));
+  const bool havePosition = boomPosition_ || fix_;
+  if (sectionCount > 0 && !productLayers_.empty() && havePosition) {
+    for (coverage::SwathState& s : swaths_) {
+      s.doneThisFix = false;
+      s.ready = false;
+    }
+    // Once a boom position has been read it places the sections for the
+    // rest of the pass; before that the fix and its course do.
+    const double latitude = boomPosition_ ? boomPosition_->latitude : fix_->latitude;
+    const double longitude = boomPosition_ ? boomPosition_->longitude : fix_->longitude;
+    const double heading = boomPosition_ ? boomPosition_->heading : static_cast<double>(fix_->heading);
+    // A section's polygon is built once per fix and written into every
+    // product that uses the section.
+    uint32_t built = 0;
+    for (std::size_t i = 0; i < productLayers_.size(); ++i) {
+      Layer& layer = productLayers_[i];
+      if (!layer.file) continue;
+      const coverage::CoverageProduct& product = products_[i];
+      for (int j = 0; j < sectionCount; ++j) {
+        const uint32_t bit = 1u << j;
+        if (!(product.sectionMask & bit)) continue;
+        coverage::SwathState& swath = swaths_[static_cast<std::size_t>(j)];
+        const coverage::CoverageSection& section = sections_[static_cast<std::size_t>(j)];
+        if (!(built & bit)) {
+          built |= bit;
+          coverage::PlanePoint centre =
+              coverage::PlaceSection(plane_, latitude, longitude, heading, section.foreAft, section.lateral);
+          coverage::BuildSwath(swath, plane_, centre, section.on, filter_);
+        }
+        if (!swath.ready) continue;
+        if (!zeroRate_ && !(product.actual > 0)) continue;
+        ShapeLayer& f = *layer.file;
+        const int record = layer.records;
+        f.WriteDouble(record, kRate, product.actual);
+        f.WriteDouble(record, kRateCal, product.target);
+        f.WriteInt(record, kBoomId, j + 1);
+        f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
+        if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
+        WriteWeather(layer, record);
+        f.WriteShape(swath.VertexCount(), swath.x, swath.y);
+        ++layer.records;
+      }
+    }
+  }
+  WriteGpsPoint();
+}
+
+void CoverageMapShapeFile::WriteGpsPoint() {
+  if (!gps_->file || !fix_) return;
+  ShapeLayer& f = *gps_->file;
+  const int record = gps_->records;
+  // Time of day, rounded to the millisecond; a minute is never carried, so
+  // 59.9995 seconds and more read as 0 in the same minute.
+  const double t = static_cast<double>(fix_->time) + 0.0005;
+  const int hours = TruncateToInt(t / 3600);
+  const int minutes = TruncateToInt((t - hours * 3600.0) / 60);
+  double seconds = t - hours * 3600.0 - minutes * 60.0;
+  if (seconds > 59.999) seconds = 0;
+  f.WriteInt(record, kHours, hours);
+  f.WriteInt(record, kMinutes, minutes);
+  f.WriteDouble(record, kSeconds, seconds);
+  f.WriteDouble(record, kAltitude, fix_->altitude / kMetresPerFoot);
+  f.WriteDouble(record, kSog, fix_->speed / kMetresPerSecondPerMph);
+  f.WriteDouble(record, kCog, fix_->heading / kRadiansPerDegree);
+  // kMask stays blank.
+  WriteWeather(*gps_, record);
+  f.WritePoint(fix_->longitude / kRadiansPerDegree, fix_->latitude / kRadiansPerDegree);
+  ++gps_->records;
+}
+
+void CoverageMapShapeFile::AddScoutHeader(const FDAT_SCOUTHDR* header) {
+  CoverageMap::AddScoutHeader(header);
+  // An object whose points stopped short of its count is dropped unwritten.
+  scout_.reset();
+  if (header) scout_ = std::make_unique<ScoutArea>();
+}
+
+CoverageMapShapeFile::Layer* CoverageMapShapeFile::ScoutLayer(Layer& layer, const char* stem, int kind) {
+  if (layer.file) return &layer;
+  if (layer.tried) return nullptr;
+  if (!CreateLayer(layer, LayerPath(stem), kind)) return nullptr;
+  layer.file->AddField("NAME", ShapeLayer::kText, 30, 0);
+  layer.file->AddField("COLOR", ShapeLayer::kText, 8, 0);
+  if (kind != ShapeLayer::kPoint) layer.file->AddField("COUNT", ShapeLayer::kInteger, 8, 0);
+  return &layer;
+}
+
+void CoverageMapShapeFile::WriteScoutAttributes(Layer& layer, int record, bool withCount) {
+  const FDAT_SCOUTHDR& h = *scoutHeader_;
+  layer.file->WriteString(record, kName, FDAT_Text(h.name));
+  // 0x00BBGGRR, written as red, green, blue.
+  layer.file->WriteString(record, kColor,
+                          KFX_Format("0x%02X%02X%02X", h.color & 0xFFu, (h.color >> 8) & 0xFFu, (h.color >> 16) & 0xFFu));
+  if (withCount) layer.file->WriteInt(record, kCount, h.pointCount);
+}
+
+void CoverageMapShapeFile::AddScoutPoint(const FDAT_SCOUTPOINT& point) {
+  if (!scoutHeader_ || !scout_) return;
+  ScoutArea& object = *scout_;
+  const double x = point.longitude / kRadiansPerDegree;
+  const double y = point.latitude / kRadiansPerDegree;
+  switch (scoutHeader_->typeFlags & 7u) {
+    case 2: {  // point: every point is a record
+      Layer* layer = ScoutLayer(*points_, "Point", ShapeLayer::kPoint);
+      if (!layer) return;
+      WriteScoutAttributes(*layer, layer->records, false);
+      layer->file->WritePoint(x, y);
+      ++layer->records;
+      break;
+    }
+    case 4: {  // line: an arc from each point to the next
+      Layer* layer = ScoutLayer(*lines_, "Arc", ShapeLayer::kArc);
+      if (!layer) return;
+      if (object.hasPrevious) {
+        const double ax[2] = {object.previousX, x};
+        const double ay[2] = {object.previousY, y};
+        WriteScoutAttributes(*layer, layer->records, true);
+        layer->file->WriteShape(2, ax, ay);
+        ++layer->records;
+      }
+      object.hasPrevious = true;
+      object.previousX = x;
+      object.previousY = y;
+      break;
+    }
+    case 1: {  // area: one polygon once the header's count of points is in
+      Layer* layer = ScoutLayer(*areas_, "Poly", ShapeLayer::kPolygon);
+      if (!layer || object.finished) return;
+      if (!object.started) {
+        object.started = true;
+        object.expected = scoutHeader_->pointCount;
+        // A count that no number of points can reach (none, negative, or
+        // more than an area may hold) is never written: keep nothing.
+        if (object.expected <= 0 || object.expected > kMaxAreaVertices) {
+          object.finished = true;
+          return;
+        }
+      }
+      // The vertex store grows with the points that actually arrive, never
+      // ahead of them from the header's count.
+      object.x.push_back(x);
+      object.y.push_back(y);
+      const int received = static_cast<int>(object.x.size());
+      if (received < object.expected) return;
+      const int record = layer->records;
+      WriteScoutAttributes(*layer, record, object.expected > 1);
+      layer->file->WriteShape(received, object.x.data(), object.y.data());
+      ++layer->records;
+      // Points beyond the count are ignored until the next header starts
+      // another object.
+      object.finished = true;
+      object.x = {};
+      object.y = {};
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CoverageMapShapeFile::CloseAll() {
+  if (gps_) gps_->file.reset();
+  // The product layers keep their names for ProductLayerPath.
+  for (Layer& layer : productLayers_) layer.file.reset();
+  for (Layer* layer : {points_.get(), lines_.get(), areas_.get()})
+    if (layer) *layer = Layer();
+}
+
+bool CoverageMapShapeFile::Finish() {
+  CloseAll();
+  swaths_.clear();
+  scout_.reset();
+  return true;
+}
+
+coverage::WeatherExportMasks ParseWeatherSettings(std::string_view text) {
+  coverage::WeatherExportMasks masks;
+  masks.typed = static_cast<uint32_t>(HexDigits(text.substr(0, std::min<std::size_t>(2, text.size()))));
+  masks.station = text.size() > 3 ? static_cast<uint32_t>(HexDigits(text.substr(3, 2))) : 0u;
+  return masks;
+}
+
+std::string SafeFileNamePart(std::string_view name) {
+  std::string safe(name);
+  for (char& c : safe) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c)) c = '_';
+  }
+  for (std::size_t i = 0; i < safe.size() && safe[i] == '.'; ++i) safe[i] = '_';
+  for (std::size_t i = 0; i + 1 < safe.size(); ++i) {
+    if (safe[i] == '.' && safe[i + 1] == '.') safe[i] = safe[i + 1] = '_';
+  }
+  return Utf8FromWindows1252(safe);
+}
+
+}  // namespace TALVO::REPORT

@@ -1,0 +1,121 @@
+#include "export/shape_layer.h"
+
+#include <locale.h>
+
+#include <cstdio>
+
+#include "core/program_services.h"
+
+namespace TALVO::REPORT {
+
+const char ShapeLayer::kWgs84Wkt[] =
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+const char ShapeLayer::kCodePage[] = "1252";
+
+namespace {
+
+// The table's language driver byte for Windows-1252 (ANSI).
+constexpr const char kLanguageDriver[] = "LDID/87";
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// shapelib formats numbers with the C library: keep this thread in the C
+// locale while it does.
+class CLocaleScope {
+ public:
+  CLocaleScope() : old_(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(0)) {}
+  ~CLocaleScope() {
+    if (old_) uselocale(old_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t old_;
+};
+
+// `path` with the extension of its file name replaced by `extension`, the
+// way shapelib names the files of a layer.
+std::string SideFile(const std::string& path, const char* extension) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::size_t dot = path.rfind('.');
+  std::size_t stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? dot : path.size();
+  return path.substr(0, stem) + extension;
+}
+
+bool WriteText(const std::string& path, const char* text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fputs(text, f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool ShapeLayer::Create(const std::string& path, ShapeKind kind) {
+  Close();
+  kind_ = kind;
+  shapes_ = SHPCreate(path.c_str(), kind);
+  if (!shapes_) return false;
+  table_ = DBFCreateEx(path.c_str(), kLanguageDriver);
+  // Without these two the layer still opens, in the wrong place on the map
+  // and with the wrong letters; say so in the debug log and go on.
+  if (!WriteText(SideFile(path, ".prj"), kWgs84Wkt))
+    theProgramServices.DebugPrintf("Could not write the projection of %s.", path.c_str());
+  if (table_ && !WriteText(SideFile(path, ".cpg"), kCodePage))
+    theProgramServices.DebugPrintf("Could not write the code page of %s.", path.c_str());
+  return true;
+}
+
+void ShapeLayer::Close() {
+  if (shapes_) SHPClose(shapes_);
+  if (table_) DBFClose(table_);
+  shapes_ = nullptr;
+  table_ = nullptr;
+}
+
+int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decimals) {
+  if (!table_) return -1;
+  return DBFAddField(table_, name, static_cast<DBFFieldType>(kind), width, decimals);
+}
+
+void ShapeLayer::WriteInt(int record, int field, int value) {
+  if (!table_ || field < 0) return;
+  CLocaleScope c;
+  DBFWriteIntegerAttribute(table_, record, field, value);
+}
+
+void ShapeLayer::WriteDouble(int record, int field, double value) {
+  if (!table_ || field < 0) return;
+  CLocaleScope c;
+  DBFWriteDoubleAttribute(table_, record, field, value);
+}
+
+void ShapeLayer::WriteString(int record, int field, std::string_view text) {
+  if (!table_ || field < 0) return;
+  std::string terminated(text);
+  DBFWriteStringAttribute(table_, record, field, terminated.c_str());
+}
+
+bool ShapeLayer::WritePoint(double x, double y) { return Append(SHPT_POINT, 1, &x, &y); }
+
+bool ShapeLayer::WriteShape(int count, const double* x, const double* y) {
+  if (count <= 0) return false;
+  return Append(kind_, count, x, y);
+}
+
+bool ShapeLayer::Append(int type, int count, const double* x, const double* y) {
+  if (!shapes_) return false;
+  // Without Z values shapelib gives every vertex z = 0.
+  SHPObject* object = SHPCreateSimpleObject(type, count, x, y, nullptr);
+  if (!object) return false;
+  int written = SHPWriteObject(shapes_, -1, object);
+  SHPDestroyObject(object);
+  return written >= 0;
+}
+
+}  // namespace TALVO::REPORT

@@ -1,0 +1,67 @@
+#pragma once
+// ShapeLayer: one shapefile, written through shapelib: the shapes (.shp and
+// .shx), the attribute table (.dbf) and two side files that GIS programs
+// read: a .prj declaring WGS 84 geographic coordinates (longitude as X,
+// latitude as Y, degrees) and a .cpg naming the table's code page, 1252,
+// which the table's language driver byte also states.
+//
+// Shapes are appended. Attribute writes name their record number; the
+// caller writes a record's attributes before its shape and counts the
+// records, so attribute record n and shape n belong together. Numbers are
+// formatted in the C locale whatever locale the process runs in; a value
+// too wide for its column is cut by shapelib.
+//
+// Create succeeds when the shape files were created; when only the table
+// could not be created the attribute operations do nothing.
+
+#include <shapefil.h>
+
+#include <string>
+#include <string_view>
+
+namespace TALVO::REPORT {
+
+class ShapeLayer {
+ public:
+  enum ShapeKind { kPoint = SHPT_POINT, kArc = SHPT_ARC, kPolygon = SHPT_POLYGON };
+  enum FieldKind { kText = FTString, kInteger = FTInteger, kReal = FTDouble };
+
+  // The ESRI text of WGS 84 geographic coordinates, as written to the .prj.
+  static const char kWgs84Wkt[];
+  // The code page written to the .cpg.
+  static const char kCodePage[];
+
+  ShapeLayer() = default;
+  ~ShapeLayer() { Close(); }
+  ShapeLayer(const ShapeLayer&) = delete;
+  ShapeLayer& operator=(const ShapeLayer&) = delete;
+
+  // `path` names the .shp file; the other files take its name with their
+  // own extension. Closes a layer already open first.
+  bool Create(const std::string& path, ShapeKind kind);
+  void Close();
+  bool IsOpen() const { return shapes_ != nullptr; }
+  bool HasTable() const { return table_ != nullptr; }
+  ShapeKind Kind() const { return kind_; }
+
+  // The new field's index, or -1 without a table or when shapelib refuses.
+  int AddField(const char* name, FieldKind kind, int width, int decimals);
+  void WriteInt(int record, int field, int value);
+  void WriteDouble(int record, int field, double value);
+  void WriteString(int record, int field, std::string_view text);
+
+  // Appends a point; false when it could not be written.
+  bool WritePoint(double x, double y);
+  // Appends a shape of the layer's kind with `count` vertices (z = 0);
+  // nothing (false) when count <= 0.
+  bool WriteShape(int count, const double* x, const double* y);
+
+ private:
+  bool Append(int type, int count, const double* x, const double* y);
+
+  SHPHandle shapes_ = nullptr;
+  DBFHandle table_ = nullptr;
+  ShapeKind kind_ = kPoint;
+};
+
+}  // namespace TALVO::REPORT

@@ -1,0 +1,86 @@
+// Fuzz target for the shapefile export: the input is a whole job log. It is
+// loaded as a document loads it, then exported into a folder in shared
+// memory (the GPS extents are forced valid so that every input reaches the
+// writer). The export must succeed, and every file it writes must land in
+// that folder; the folder is emptied after each input.
+
+#include <dirent.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/program_services.h"
+#include "platform/message_box.h"
+#include "report/template.h"
+
+namespace {
+
+std::string outputDir;
+
+// Removes every entry of the output folder; aborts on anything but a plain
+// file, which would mean a layer name escaped into a folder of its own.
+void EmptyOutput(bool check) {
+  DIR* dir = ::opendir(outputDir.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = outputDir + "/" + name;
+    struct stat st;
+    if (check && (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) std::abort();
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+void RemoveOutput() {
+  EmptyOutput(false);
+  if (!outputDir.empty()) ::rmdir(outputDir.c_str());
+}
+
+int Setup() {
+  static KFX_RecordingMessageBox quiet;
+  theProgramServices.SetMessageBoxHandler(&quiet);
+  theProgramServices.SetDebugMode(false);
+  char pattern[] = "/dev/shm/fdat-shp-XXXXXX";
+  if (!::mkdtemp(pattern)) std::abort();
+  outputDir = pattern;
+  std::atexit(RemoveOutput);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int once = Setup();
+  (void)once;
+  // An in-memory file the readers can open by path.
+  int fd = memfd_create("fdat", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+  {
+    TALVO::REPORT::TEMPLATE report;
+    report.LoadJob(path.c_str());
+    report.SetJobLogPath(path);
+    GpsExtents& extents = report.GetExtents();
+    extents.minLatitude = 0.73;
+    extents.maxLatitude = 0.74;
+    extents.minLongitude = -1.64;
+    extents.maxLongitude = -1.63;
+    const std::string output = outputDir + "/export.shp";
+    if (!report.ExportShapeFiles(output.c_str())) std::abort();
+  }
+  EmptyOutput(true);
+  close(fd);
+  return 0;
+}
