@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/range_values.h"
+#include "coverage/coverage_map_bitmap.h"
 #include "core/program_services.h"
 #include "core/string_table.h"
 #include "jobdata/job_rules.h"
@@ -191,6 +193,81 @@ bool TEMPLATE::FeedCoverage(const char* path, coverage::CoverageMap& map) {
   return true;
 }
 
-bool TEMPLATE::BuildCoverageMaps(const char*, KFX_DrawingSurface*) { return false; }
+bool TEMPLATE::BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface) {
+  KFX_GraphicsFactory& graphics = KFX_Graphics();
+  std::unique_ptr<KFX_Image> scoutColor = graphics.CreateImage();
+  std::unique_ptr<KFX_Image> scoutMask = graphics.CreateImage();
+  const int n = job_->ProductCount();
+  if (!job_->loaded || n < 1) return false;
+
+  bool built = false;
+  if (extents_.IsValid()) {
+    // The south-west corner of the job area marks the map.
+    char latitude[64], longitude[64];
+    KFX_Latitude(extents_.minLatitude).ToString(latitude, sizeof latitude);
+    KFX_Longitude(extents_.minLongitude).ToString(longitude, sizeof longitude);
+    products_->SetText("Coverage.Map.Mark", KFX_Format("%s, %s", latitude, longitude).c_str());
+
+    // One image per product, held by the product's map item from now on.
+    std::vector<KFX_Image*> images(static_cast<std::size_t>(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+      SECTION* section = GetProductSection(i);
+      ITEM* item = section ? section->items.Find("Coverage.Map.Image", TYPE_IMAGE) : nullptr;
+      if (!item) continue;
+      std::unique_ptr<KFX_Image> image = graphics.CreateImage();
+      images[static_cast<std::size_t>(i)] = image.get();
+      static_cast<IMAGE*>(item)->SetBitmap(std::move(image));
+    }
+
+    coverage::CoverageMapBitmap map;
+    map.SetProducts(n, job_->products.data());
+    map.SetSections(job_->boomCount, job_->booms);
+    map.SetColors({job_->misc.colorHigh, job_->misc.colorOk, job_->misc.colorLow, job_->misc.highFactor,
+                   job_->misc.lowFactor});
+    map.PrepareSurfaces(surface);
+    // The maps are drawn for the size of the first product's map item; a
+    // layout without one gets no maps.
+    SECTION* first = GetProductSection(0);
+    ITEM* sizeItem = first ? first->items.Find("Coverage.Map.Image", TYPE_IMAGE) : nullptr;
+    bool prepared = false;
+    if (sizeItem) {
+      const auto* region = static_cast<const IMAGE*>(sizeItem);
+      prepared = map.CreateProductImages(images, region->width, region->height) &&
+                 map.CreateScoutingImages(scoutColor.get(), scoutMask.get(), region->width, region->height);
+    }
+    if (multiColorAvailable_ != multiColor_) map.SetClassifyAll(!multiColor_);
+    if (prepared) {
+      map.SetExtent(extents_.maxLatitude, extents_.maxLongitude, extents_.minLatitude, extents_.minLongitude);
+      built = map.Begin() && FeedCoverage(path, map) && map.Finish();
+    }
+    if (built) {
+      products_->SetText("Map.Scale.Metric", KFX_Format("1 : %.3f", map.MetricScale()).c_str());
+      products_->SetText("Map.Scale.English", KFX_Format("1 : %.3f", map.EnglishScale()).c_str());
+      const auto& legend = map.Legend();
+      for (int j = 1; j <= 16; ++j) {
+        const std::string label = KFX_Format("Scouting.Legend.Label.%d", j);
+        const std::string box = KFX_Format("Scouting.Legend.Box.%d", j);
+        const bool shown = j <= static_cast<int>(legend.size());
+        for (int i = 0; i < products_->GetCount(); ++i) {
+          SECTION* section = GetProductSection(i);
+          if (!section) continue;
+          if (shown) section->items.SetText(label.c_str(), legend[static_cast<std::size_t>(j - 1)].name);
+          section->items.SetHidden(label.c_str(), !shown);
+          ITEM* item = section->items.Find(box.c_str());
+          if (item && item->GetType() == TYPE_RECTANGLE) {
+            if (shown) static_cast<RECTANGLE*>(item)->fillColor = legend[static_cast<std::size_t>(j - 1)].color;
+            item->SetHidden(!shown);
+          }
+        }
+      }
+    }
+  } else {
+    theProgramServices.ShowMessage(KFX_LoadString(61451).c_str(), KFX_LoadString(61450).c_str(),
+                                   KFX_MessageIcon::Error);
+    theProgramServices.DebugPrint("FDAT COVERAGE MAP:  No GPS data collected provide to a Coverage Map.");
+  }
+  built_ = true;
+  return built;
+}
 
 }  // namespace TALVO::REPORT

@@ -7,6 +7,7 @@
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
+#include "tools/fdatgen/simulator.h"
 
 using namespace TALVO::REPORT;
 using fdattest::JobBuilder;
@@ -172,6 +173,70 @@ TEST_F(CoveragePassTest, FixesReachTheMapWithTheirRecord) {
   Run(b, map);
   EXPECT_EQ(map.calls, (std::vector<std::string>{"fix 2.5", "fix 3.5"}));
   EXPECT_FALSE(master.Clone()->FeedCoverage(dir.file("missing.fdat").c_str(), map));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoveragePassTest, BuildsOneMapPerProductWithScalesMarkAndLegend) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 11;
+  options.output = path;
+  options.records = 3000;
+  options.products = 3;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  auto r = master.Clone();
+  ASSERT_TRUE(r->LoadJob(path.c_str()));
+  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  EXPECT_TRUE(r->IsCoverageBuilt());
+  const int n = r->GetJobData().ProductCount();
+  ASSERT_GE(n, 1);
+  auto* firstMap = static_cast<IMAGE*>(r->GetProductSection(0)->items.Find("Coverage.Map.Image", TYPE_IMAGE));
+  for (int i = 0; i < n; ++i) {
+    auto* map = static_cast<IMAGE*>(r->GetProductSection(i)->items.Find("Coverage.Map.Image", TYPE_IMAGE));
+    ASSERT_NE(map->GetBitmap(), nullptr) << i;
+    EXPECT_EQ(map->GetBitmap()->width, firstMap->width / 10);
+    EXPECT_EQ(map->GetBitmap()->height, firstMap->height / 10);
+    EXPECT_EQ(Text(*r, i, "Map.Scale.Metric").rfind("1 : ", 0), 0u);
+    EXPECT_EQ(Text(*r, i, "Map.Scale.English").rfind("1 : ", 0), 0u);
+    EXPECT_EQ(Text(*r, i, "Coverage.Map.Mark").rfind("N42\xB0", 0), 0u) << Text(*r, i, "Coverage.Map.Mark");
+  }
+  // The simulator's scouting categories fill the first legend entries; the rest are hidden.
+  int shown = 0;
+  for (int j = 1; j <= 16; ++j) {
+    const std::string label = KFX_Format("Scouting.Legend.Label.%d", j);
+    if (!Hidden(*r, 0, label.c_str())) {
+      ++shown;
+      EXPECT_FALSE(Text(*r, 0, label.c_str()).empty());
+      EXPECT_FALSE(Hidden(*r, 0, KFX_Format("Scouting.Legend.Box.%d", j).c_str()));
+    }
+  }
+  EXPECT_GE(shown, 1);
+  EXPECT_TRUE(Hidden(*r, 0, "Scouting.Legend.Label.16"));
+}
+
+TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
+  JobBuilder b(path);
+  Start(b).Fix(42, -93).Fix(42.001, -93.001);  // no boom on: no worked positions
+  ASSERT_TRUE(b.Close());
+  auto r = master.Clone();
+  ASSERT_TRUE(r->LoadJob(path.c_str()));
+  EXPECT_FALSE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  EXPECT_TRUE(r->IsCoverageBuilt());
+  ASSERT_EQ(quiet.box.messages.size(), 1u);
+  EXPECT_EQ(quiet.box.messages[0].text, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
+  EXPECT_EQ(quiet.box.messages[0].caption, "Error");
+
+  // A job without products builds nothing and stays unbuilt.
+  JobBuilder none(path);
+  none.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(0)).BoomEvent(0, FDAT_BOOM_ON).Fix(42, -93).Fix(43, -92);
+  ASSERT_TRUE(none.Close());
+  auto empty = master.Clone();
+  ASSERT_TRUE(empty->LoadJob(path.c_str()));
+  EXPECT_FALSE(empty->BuildCoverageMaps(path.c_str(), nullptr));
+  EXPECT_FALSE(empty->IsCoverageBuilt());
 }
 
 }  // namespace
