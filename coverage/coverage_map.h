@@ -55,11 +55,12 @@ struct CoverageColorBlock {
   double lowFactor = 0;
 };
 
-// Which weather columns the shapefile export writes: two bit masks, one for
-// the console's typed weather and one for the station's measurements.
+// Which weather columns the shapefile export writes: the field mask (bits
+// 0 to 6: temperature, humidity, dew point, pressure, wind speed, gust,
+// direction) and the file mask (bits 0 to 4: products 1 to 5, bit 5: GPS).
 struct WeatherExportMasks {
-  uint32_t typed = 0xFF;
-  uint32_t station = 0x2F;
+  uint32_t fields = 0xFF;
+  uint32_t files = 0x2F;
 };
 
 // Most sections a map handles: the products' section masks have 32 bits.

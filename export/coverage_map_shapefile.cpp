@@ -152,9 +152,9 @@ bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, in
 
 void CoverageMapShapeFile::AddWeatherFields(Layer& layer, int fileBit, bool gps) {
   if (!hasWeather_ || fileBit < 0 || fileBit > kGpsFileBit) return;
-  if (!(weatherMasks_.station & (1u << fileBit))) return;
+  if (!(weatherMasks_.files & (1u << fileBit))) return;
   for (int k = 0; k < kWeatherColumns; ++k) {
-    if (!(weatherMasks_.typed & (1u << k))) continue;
+    if (!(weatherMasks_.fields & (1u << k))) continue;
     layer.weatherFields[k] = layer.file->AddField(kWeather[k].name, ShapeLayer::kReal, 4,
                                                   gps ? 1 : kWeather[k].productDecimals);
   }
@@ -409,8 +409,8 @@ bool CoverageMapShapeFile::Finish() {
 
 coverage::WeatherExportMasks ParseWeatherSettings(std::string_view text) {
   coverage::WeatherExportMasks masks;
-  masks.typed = static_cast<uint32_t>(HexDigits(text.substr(0, std::min<std::size_t>(2, text.size()))));
-  masks.station = text.size() > 3 ? static_cast<uint32_t>(HexDigits(text.substr(3, 2))) : 0u;
+  masks.fields = static_cast<uint32_t>(HexDigits(text.substr(0, std::min<std::size_t>(2, text.size()))));
+  masks.files = text.size() > 3 ? static_cast<uint32_t>(HexDigits(text.substr(3, 2))) : 0u;
   return masks;
 }
 

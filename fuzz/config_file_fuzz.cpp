@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -14,9 +15,22 @@
 
 namespace {
 
+std::string g_folder;
+
+// Leaves nothing behind in the temporary folder.
+void RemoveFolder() {
+  if (g_folder.empty()) return;
+  ::unlink((g_folder + "/settings.ini").c_str());
+  ::rmdir(g_folder.c_str());
+}
+
 std::string MakeFolder() {
   std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fdat-fuzz-XXXXXX" : "/tmp/fdat-fuzz-XXXXXX";
   char* made = mkdtemp(pattern.data());
+  if (made) {
+    g_folder = made;
+    std::atexit(RemoveFolder);
+  }
   return made ? made : "/tmp";
 }
 

@@ -6,7 +6,7 @@ fdatgen=$1
 out=$2
 seeds=$3
 rm -rf "$out"
-mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string" "$out/layout_loader" "$out/xml_export"
+mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string" "$out/layout_loader" "$out/xml_export" "$out/shapefile"
 n=0
 gen() {
   n=$((n + 1))
@@ -23,6 +23,7 @@ gen --seed 8 --records 100 --format-version 0.1 --no-scouting
 gen --seed 9 --records 400 --products 3 --booms 5 --damage both --damage-count 2
 gen --seed 10 --records 3
 cp "$out"/input_file/* "$out/xml_export/"
+cp "$out"/input_file/* "$out/shapefile/"
 cp "$seeds"/config_file/* "$out/config_file/"
 cp "$seeds"/parse_string/* "$out/parse_string/"
 cp "$seeds"/layout_loader/* "$out/layout_loader/"

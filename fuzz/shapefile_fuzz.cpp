@@ -5,7 +5,7 @@
 // that folder; the folder is emptied after each input.
 
 #include <dirent.h>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +39,7 @@ void EmptyOutput(bool check) {
 }
 
 void RemoveOutput() {
+  if (!outputDir.empty()) ::unlink((outputDir + ".job.fdat").c_str());
   EmptyOutput(false);
   if (!outputDir.empty()) ::rmdir(outputDir.c_str());
 }
@@ -59,17 +60,23 @@ int Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int once = Setup();
   (void)once;
-  // An in-memory file the readers can open by path.
-  int fd = memfd_create("fdat", MFD_CLOEXEC);
+  // The job log as a real file beside the output: the loader resolves its
+  // path, which an anonymous memory file would not survive.
+  static const std::string path = outputDir + ".job.fdat";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const bool written = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
+  close(fd);
+  if (!written) return 0;
 
   {
-    TALVO::REPORT::TEMPLATE report;
+    // A document's copy of a master with the default layout, so that the
+    // coverage maps are drawn too.
+    static TALVO::REPORT::TEMPLATE master;
+    static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
+    (void)layout;
+    std::unique_ptr<TALVO::REPORT::TEMPLATE> document = master.Clone();
+    TALVO::REPORT::TEMPLATE& report = *document;
     report.LoadJob(path.c_str());
     report.SetJobLogPath(path);
     GpsExtents& extents = report.GetExtents();
@@ -77,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     extents.maxLatitude = 0.74;
     extents.minLongitude = -1.64;
     extents.maxLongitude = -1.63;
+    report.BuildCoverageMaps(path.c_str(), nullptr);
     const std::string output = outputDir + "/export.shp";
     if (!report.ExportShapeFiles(output.c_str())) std::abort();
   }
   EmptyOutput(true);
-  close(fd);
   return 0;
 }

@@ -3,7 +3,7 @@
 // extents are forced valid so that every input reaches the writer). The
 // export must succeed and produce a document that ends properly.
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,6 +22,7 @@ std::string outputDir;
 std::string outputPath;
 
 void RemoveOutput() {
+  if (!outputDir.empty()) ::unlink((outputDir + ".job.fdat").c_str());
   if (!outputPath.empty()) ::unlink(outputPath.c_str());
   if (!outputDir.empty()) ::rmdir(outputDir.c_str());
 }
@@ -43,14 +44,14 @@ int Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int once = Setup();
   (void)once;
-  // An in-memory file the readers can open by path.
-  int fd = memfd_create("fdat", MFD_CLOEXEC);
+  // The job log as a real file beside the output: the loader resolves its
+  // path, which an anonymous memory file would not survive.
+  static const std::string path = outputDir + ".job.fdat";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const bool written = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
+  close(fd);
+  if (!written) return 0;
 
   TALVO::REPORT::TEMPLATE report;
   report.LoadJob(path.c_str());
@@ -77,6 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool whole = tail.size() >= kEnd.size() && tail.compare(tail.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
   if (!whole && tail != kProlog) std::abort();
 
-  close(fd);
   return 0;
 }

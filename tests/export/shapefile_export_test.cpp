@@ -471,8 +471,8 @@ TEST(ShapeWeatherSettings, ReadsBothHexadecimalMasks) {
   };
   for (const Case& c : cases) {
     coverage::WeatherExportMasks masks = TALVO::REPORT::ParseWeatherSettings(c.text);
-    EXPECT_EQ(masks.typed, c.fields) << c.text;
-    EXPECT_EQ(masks.station, c.files) << c.text;
+    EXPECT_EQ(masks.fields, c.fields) << c.text;
+    EXPECT_EQ(masks.files, c.files) << c.text;
   }
 }
 
