@@ -117,6 +117,33 @@ class KFX_DrawingSurface {
   // that is not `transparent` replaces the surface's; the others leave the
   // surface as it was.
   virtual void DrawTransparent(const KFX_Image& source, int x, int y, KFX_Color transparent) = 0;
+
+  // ---- report pages ----------------------------------------------------
+  // Report surfaces (screen, printer, PDF) work in thousandths of an inch
+  // with y growing upward; image surfaces ignore these operations.
+
+  // Selects a realized font (nullptr: the surface's default font) and
+  // returns the one selected before.
+  virtual KFX_PlatformFont* SelectFont(KFX_PlatformFont* font) { return nullptr; }
+  virtual void SetTextColor(KFX_Color color) {}
+  // Alignment of drawn text to its reference point, which lies at the bottom
+  // of the character cell: 8 left end, 10 right end, 14 middle.
+  virtual void SetTextAlign(int align) {}
+  // Width of the first `length` characters of `text` (8-bit Windows-1252) in
+  // the selected font, in surface units.
+  virtual int MeasureText(const char* text, int length) { return 0; }
+  // Draws the first `length` characters of `text` at the reference point
+  // (x, y), placed by the current alignment, in the text colour.
+  virtual void DrawText(int x, int y, const char* text, int length) {}
+  // Outlines the rectangle with the current pen and fills it with the
+  // current brush.
+  virtual void Rectangle(int left, int top, int right, int bottom) {}
+  // Copies the whole bitmap, stretched, into the rectangle whose corner is
+  // (x, y) and whose size is width by height (a negative height runs
+  // downward on a y-upward surface).
+  virtual void StretchBitmap(KFX_Bitmap& bitmap, int x, int y, int width, int height) {}
+  // True for printers, print previews and documents for printing (PDF).
+  virtual bool IsPrinter() const { return false; }
 };
 
 // A drawing surface that draws into the off-screen image selected in it.

@@ -33,7 +33,10 @@ class KFX_MemoryImage : public KFX_Image {
 // the call was made (for SelectImage: the one being selected; for
 // DrawTransparent the source is `source`).
 struct KFX_SurfaceCall {
-  enum class Kind { SelectImage, SelectPen, SelectBrush, MoveTo, LineTo, Ellipse, FillRect, DrawTransparent };
+  enum class Kind {
+    SelectImage, SelectPen, SelectBrush, MoveTo, LineTo, Ellipse, FillRect, DrawTransparent,
+    SelectFont, SetTextColor, SetTextAlign, DrawText, Rectangle, StretchBitmap,
+  };
   Kind kind = Kind::MoveTo;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   KFX_Pen pen;
@@ -41,6 +44,8 @@ struct KFX_SurfaceCall {
   KFX_Color color = 0;  // DrawTransparent: the transparent colour
   const KFX_Image* image = nullptr;
   const KFX_Image* source = nullptr;
+  std::string text;                      // DrawText; SelectFont: the face name
+  const KFX_Bitmap* bitmap = nullptr;    // StretchBitmap
   // A one-line description, for test messages.
   std::string ToString() const;
 };
@@ -59,6 +64,19 @@ class KFX_RecordingSurface : public KFX_ImageSurface {
   void DrawTransparent(const KFX_Image& source, int x, int y, KFX_Color transparent) override;
   KFX_Image* SelectImage(KFX_Image* image) override;
   KFX_Image* SelectedImage() const override { return image_; }
+  // Page operations. Text is measured as kCharWidth per character of a font
+  // with no height, else |height| / 2 per character, so that tests can
+  // predict where lines break.
+  KFX_PlatformFont* SelectFont(KFX_PlatformFont* font) override;
+  void SetTextColor(KFX_Color color) override;
+  void SetTextAlign(int align) override;
+  int MeasureText(const char* text, int length) override;
+  void DrawText(int x, int y, const char* text, int length) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  void StretchBitmap(KFX_Bitmap& bitmap, int x, int y, int width, int height) override;
+  bool IsPrinter() const override { return printer_; }
+  void SetPrinter(bool printer) { printer_ = printer; }
+  static constexpr int kCharWidth = 100;
 
   const std::vector<KFX_SurfaceCall>& Calls() const { return calls_; }
   std::size_t Dropped() const { return dropped_; }
@@ -75,6 +93,8 @@ class KFX_RecordingSurface : public KFX_ImageSurface {
   std::vector<KFX_SurfaceCall> calls_;
   std::size_t dropped_ = 0;
   KFX_Image* image_ = nullptr;
+  KFX_PlatformFont* font_ = nullptr;
+  bool printer_ = false;
   KFX_Pen pen_;
   KFX_Brush brush_;
   int x_ = 0, y_ = 0;

@@ -66,6 +66,26 @@ std::string KFX_SurfaceCall::ToString() const {
       std::snprintf(text, sizeof text, "DrawTransparent %p at %d %d key 0x%06X", static_cast<const void*>(source), x1,
                     y1, color);
       break;
+    case Kind::SelectFont:
+      std::snprintf(text, sizeof text, "SelectFont %s %d", this->text.c_str(), x1);
+      break;
+    case Kind::SetTextColor:
+      std::snprintf(text, sizeof text, "TextColor 0x%06X", color);
+      break;
+    case Kind::SetTextAlign:
+      std::snprintf(text, sizeof text, "TextAlign %d", x1);
+      break;
+    case Kind::DrawText:
+      std::snprintf(text, sizeof text, "Text %d %d \"%s\"", x1, y1, this->text.c_str());
+      break;
+    case Kind::Rectangle:
+      std::snprintf(text, sizeof text, "Rectangle %d %d %d %d pen %d 0x%06X brush %s 0x%06X", x1, y1, x2, y2,
+                    pen.width, pen.color, brush.hollow ? "hollow" : "solid", brush.color);
+      break;
+    case Kind::StretchBitmap:
+      std::snprintf(text, sizeof text, "StretchBitmap %p at %d %d size %d %d", static_cast<const void*>(bitmap), x1,
+                    y1, x2, y2);
+      break;
   }
   return text;
 }
@@ -183,4 +203,68 @@ KFX_Image* KFX_RecordingSurface::SelectImage(KFX_Image* image) {
   KFX_Image* old = image_;
   image_ = image;
   return old;
+}
+
+KFX_PlatformFont* KFX_RecordingSurface::SelectFont(KFX_PlatformFont* font) {
+  KFX_PlatformFont* previous = font_;
+  font_ = font;
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::SelectFont;
+  c.text = font ? font->Spec().faceName : "";
+  c.x1 = font ? font->Spec().height : 0;
+  Record(c);
+  return previous;
+}
+
+void KFX_RecordingSurface::SetTextColor(KFX_Color color) {
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::SetTextColor;
+  c.color = color;
+  Record(c);
+}
+
+void KFX_RecordingSurface::SetTextAlign(int align) {
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::SetTextAlign;
+  c.x1 = align;
+  Record(c);
+}
+
+int KFX_RecordingSurface::MeasureText(const char* text, int length) {
+  if (!text || length <= 0) return 0;
+  const int height = font_ ? font_->Spec().height : 0;
+  const int perChar = height == 0 ? kCharWidth : (height < 0 ? -height : height) / 2;
+  return perChar * length;
+}
+
+void KFX_RecordingSurface::DrawText(int x, int y, const char* text, int length) {
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::DrawText;
+  c.x1 = x;
+  c.y1 = y;
+  if (text && length > 0) c.text.assign(text, static_cast<std::size_t>(length));
+  Record(c);
+}
+
+void KFX_RecordingSurface::Rectangle(int left, int top, int right, int bottom) {
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::Rectangle;
+  c.x1 = left;
+  c.y1 = top;
+  c.x2 = right;
+  c.y2 = bottom;
+  c.pen = pen_;
+  c.brush = brush_;
+  Record(c);
+}
+
+void KFX_RecordingSurface::StretchBitmap(KFX_Bitmap& bitmap, int x, int y, int width, int height) {
+  KFX_SurfaceCall c;
+  c.kind = KFX_SurfaceCall::Kind::StretchBitmap;
+  c.x1 = x;
+  c.y1 = y;
+  c.x2 = width;
+  c.y2 = height;
+  c.bitmap = &bitmap;
+  Record(c);
 }
