@@ -1,0 +1,99 @@
+#include "app/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/fdat_viewer_doc.h"
+#include "app/master_report.h"
+#include "core/program_services.h"
+#include "core/string_table.h"
+#include "platform/program_paths.h"
+#include "platform/recording_surface.h"
+#include "platform/user_profile.h"
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool EndsWithJobLogExtension(const std::string& path) {
+  static const std::string kExtension = ".fdat";
+  return path.size() >= kExtension.size() && path.compare(path.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+}
+
+void Error(const std::string& text, const char* caption = "Error") {
+  theProgramServices.ShowMessage(text.c_str(), caption, KFX_MessageIcon::Error);
+}
+
+// The shapefile export writes one file set per layer; the GPS layer is
+// always there when anything was written.
+std::string GpsLayerOf(const std::string& shapePath) { return KFX_ReplaceExtension(shapePath, "GPS.shp"); }
+
+int Export(const std::string& option, const std::string& job, const std::string& pdfOutput,
+           const CommandLineHooks& hooks) {
+  if (!EndsWithJobLogExtension(job)) {
+    Error("Incorrect file type", "Error !?!");
+    return 1;
+  }
+  CFdatViewerDoc document;
+  // Opening counts the pages once (and draws the coverage maps); a surface
+  // that keeps nothing will do for that.
+  KFX_RecordingSurface counting(0);
+  if (!document.OnOpenDocument(job, &counting)) {
+    Error(KFX_LoadString(61697) + "\n" + job);
+    return 1;
+  }
+  if (option == "-d") {
+    const std::string output = document.GetShapeFileName();
+    return document.ExportShapeFiles(output) && IsFile(GpsLayerOf(output)) ? 0 : 1;
+  }
+  if (option == "-x") {
+    const std::string output = document.GetXMLFileName();
+    ::unlink(output.c_str());
+    if (!document.ExportXML(output)) return 1;
+    if (!IsFile(output)) {
+      Error("Invalid GPS data found in FDat file.  The XML file cannot be exported.");
+      return 1;
+    }
+    return 0;
+  }
+  // --pdf OUT JOB
+  if (!hooks.writePdf) {
+    Error("PDF output is not available in this build.");
+    return 1;
+  }
+  return hooks.writePdf(document, pdfOutput) ? 0 : 1;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Command parameters: \n"
+         "\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\n"
+         "Export shape file example:\n"
+         "\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\n"
+         "Export XML file example:\n"
+         "\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat";
+}
+
+void PrepareMasterReport(KFX_UserProfile& profile) {
+  TALVO::REPORT::TEMPLATE& master = TheMasterReport();
+  LoadReportSettings(theProgramServices.GetConfigFile());
+  const std::string layout =
+      profile.GetString("Layout", "Default", KFX_ExecutableFolder() + "DefaultLayout.flyx");
+  master.SetUnits(profile.GetInt("Units", "Default", 0));
+  if (!master.LoadTemplate(layout.c_str()))
+    theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());
+}
+
+std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks) {
+  if (args.size() == 1 && (args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?")) {
+    theProgramServices.ShowMessage(UsageText().c_str(), "Help", KFX_MessageIcon::Information);
+    return 0;
+  }
+  if (args.size() == 2 && (args[0] == "-d" || args[0] == "-x")) return Export(args[0], args[1], "", hooks);
+  if (args.size() == 3 && args[0] == "--pdf") return Export(args[0], args[2], args[1], hooks);
+  return std::nullopt;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of FdatViewer:
+//   help | Help | ? | /?        the usage message
+//   -d JOB.fdat                 shapefiles beside the job log (JOB*.shp)
+//   -x JOB.fdat                 the XML export beside the job log (JOB.xml)
+//   --pdf OUT.pdf JOB.fdat      the whole report as a PDF, one sheet a page
+// Messages go through the program services' message boxes (standard error
+// without a window). Anything else is for the desktop window.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFdatViewerDoc;
+class KFX_UserProfile;
+
+struct CommandLineHooks {
+  // Writes the document's report as a PDF; false when it could not.
+  std::function<bool(CFdatViewerDoc& document, const std::string& output)> writePdf;
+};
+
+// The usage message, lines joined by line breaks.
+std::string UsageText();
+
+// Prepares the master report as the main window does at start: the report
+// settings, the units and the default layout from the profile (the layout
+// beside the program unless the profile names another).
+void PrepareMasterReport(KFX_UserProfile& profile);
+
+// Runs a command-line request. Returns the exit status (0 when the export
+// was written, 1 otherwise), or nothing when the arguments are not a
+// command-line request.
+std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks);

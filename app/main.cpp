@@ -1,0 +1,39 @@
+// FdatViewer: the viewer program. This build runs the command-line requests
+// (usage, shapefile, XML and PDF exports); the desktop window follows.
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/master_report.h"
+#include "core/program_services.h"
+#include "platform/application.h"
+#include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_user_profile.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string commandLine;
+  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+
+  KFX_ConsoleApplication application("FdatViewer", commandLine);
+  theProgramServices.SetApplicationPointer(&application);
+  theProgramServices.Start();
+  KFX_QtGraphics graphics;
+  KFX_SetGraphics(&graphics);
+  KFX_QtUserProfile profile;
+  PrepareMasterReport(profile);
+
+  CommandLineHooks hooks;
+  std::optional<int> status = RunCommandLine(args, hooks);
+  if (!status) {
+    theProgramServices.ShowMessage(
+        "The desktop window is not part of this build yet. Use -d or -x with a job log, or --pdf OUT.pdf JOB.fdat.",
+        "FdatViewer", KFX_MessageIcon::Information);
+    status = 2;
+  }
+  SaveReportSettings(theProgramServices.GetConfigFile());
+  theProgramServices.Stop();
+  KFX_SetGraphics(nullptr);
+  return *status;
+}

@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/master_report.h"
+#include "platform/user_profile.h"
+#include "tests/support/job_builder.h"
+#include "tests/support/test_support.h"
+#include "tools/fdatgen/simulator.h"
+
+using fdattest::JobBuilder;
+using fdattest::TempDir;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    KFX_MemoryProfile profile;
+    profile.SetString("Layout", "Default", std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx");
+    PrepareMasterReport(profile);
+  }
+  std::optional<int> Run(std::vector<std::string> args) { return RunCommandLine(args, hooks); }
+  std::string SimulatedJob(const std::string& name) {
+    fdatgen::SimulatorOptions options;
+    options.seed = 5;
+    options.output = dir.file(name);
+    options.records = 3000;
+    std::string error;
+    EXPECT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+    return options.output;
+  }
+
+  TempDir dir;
+  fdattest::CapturedReports captured;
+  CommandLineHooks hooks;
+};
+
+TEST_F(CommandLineTest, HelpWordsShowTheUsage) {
+  for (const char* word : {"help", "Help", "?", "/?"}) {
+    captured.box.messages.clear();
+    EXPECT_EQ(Run({word}), 0) << word;
+    ASSERT_EQ(captured.box.messages.size(), 1u);
+    EXPECT_EQ(captured.box.messages[0].caption, "Help");
+    EXPECT_EQ(captured.box.messages[0].text.rfind("Command parameters: \n\t[Fdat Viewer executable path]", 0), 0u);
+  }
+  // Anything else is for the desktop window.
+  for (std::vector<std::string> other : std::vector<std::vector<std::string>>{
+           {}, {"HELP"}, {"help", "more"}, {"-X", "job.fdat"}, {"-x", "job.fdat", "extra"}, {"job.fdat"}})
+    EXPECT_FALSE(Run(other).has_value());
+}
+
+TEST_F(CommandLineTest, ExportsAreWrittenBesideTheJobLog) {
+  std::string job = SimulatedJob("day.one.fdat");
+  EXPECT_EQ(Run({"-x", job}), 0);
+  EXPECT_TRUE(Exists(dir.file("day.one.xml")));
+  EXPECT_EQ(Run({"-d", job}), 0);
+  EXPECT_TRUE(Exists(dir.file("day.oneGPS.shp")));
+  EXPECT_TRUE(captured.box.messages.empty()) << captured.box.messages[0].text;
+}
+
+TEST_F(CommandLineTest, BadRequestsGiveAMessageAndAFailingStatus) {
+  fdattest::WriteFile(dir.file("notes.fdat"), "not a job log");
+  JobBuilder b(dir.file("still.fdat"));
+  b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(1)).Add(JobBuilder::Product("P")).Fix(42, -93);
+  ASSERT_TRUE(b.Close());
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-x", dir.file("job.FDAT")}, "Incorrect file type"},
+      {{"-d", "fdat"}, "Incorrect file type"},
+      {{"-d", dir.file("missing.fdat")}, "Failed to open document."},
+      {{"-x", dir.file("notes.fdat")}, "Invalid GPS data found in FDat file.  The XML file cannot be exported."},
+      {{"-d", dir.file("still.fdat")}, "Invalid GPS data found in FDat file.  The Shape File cannot be exported."},
+      {{"--pdf", dir.file("out.pdf"), dir.file("still.fdat")}, "PDF output is not available in this build."},
+  };
+  for (const auto& c : cases) {
+    captured.box.messages.clear();
+    EXPECT_EQ(Run(c.args), 1) << c.args[1];
+    bool found = false;
+    for (const auto& m : captured.box.messages) found = found || m.text.rfind(c.message, 0) == 0;
+    EXPECT_TRUE(found) << c.args[1] << ": " << (captured.box.messages.empty() ? "no message" : captured.box.messages[0].text);
+  }
+  EXPECT_FALSE(Exists(dir.file("notes.xml")));
+}
+
+}  // namespace
