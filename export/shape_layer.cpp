@@ -1,5 +1,7 @@
 #include "export/shape_layer.h"
 
+#include "export/shape_file_io.h"
+
 #include <locale.h>
 
 #include <cstdio>
@@ -59,9 +61,9 @@ bool WriteText(const std::string& path, const char* text) {
 bool ShapeLayer::Create(const std::string& path, ShapeKind kind) {
   Close();
   kind_ = kind;
-  shapes_ = SHPCreate(path.c_str(), kind);
+  shapes_ = SHPCreateLL(path.c_str(), kind, KFX_ShapeFileHooks());
   if (!shapes_) return false;
-  table_ = DBFCreateEx(path.c_str(), kLanguageDriver);
+  table_ = DBFCreateLL(path.c_str(), kLanguageDriver, KFX_ShapeFileHooks());
   // Without these two the layer still opens, in the wrong place on the map
   // and with the wrong letters; say so in the debug log and go on.
   if (!WriteText(SideFile(path, ".prj"), kWgs84Wkt))

@@ -1,0 +1,157 @@
+#include "export/shape_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/c_number.h"
+#include "core/program_services.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+struct BufferedFile {
+  int fd = -1;
+  uint64_t position = 0;  // where the next read or write happens
+  uint64_t size = 0;      // the file's length, pending bytes included
+  std::vector<char> buffer;
+  uint64_t bufferStart = 0;
+  std::size_t bufferLength = 0;
+  bool failed = false;
+
+  bool WriteAt(const char* data, std::size_t length, uint64_t at) {
+    while (length > 0) {
+      ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      length -= static_cast<std::size_t>(n);
+      at += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+  bool Flush() {
+    if (bufferLength > 0 && !WriteAt(buffer.data(), bufferLength, bufferStart)) failed = true;
+    bufferLength = 0;
+    return !failed;
+  }
+};
+
+BufferedFile* FileOf(SAFile file) { return reinterpret_cast<BufferedFile*>(file); }
+
+SAFile Open(const char* name, const char* access) {
+  int flags = O_CLOEXEC;
+  if (std::strchr(access, 'w')) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else if (std::strchr(access, '+')) {
+    flags |= O_RDWR;
+  } else {
+    flags |= O_RDONLY;
+  }
+  int fd = ::open(name, flags, 0644);
+  if (fd < 0) return nullptr;
+  auto* file = new BufferedFile;
+  file->fd = fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) file->size = static_cast<uint64_t>(st.st_size);
+  file->buffer.resize(kBufferSize);
+  return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
+  BufferedFile* f = FileOf(handle);
+  const std::size_t length = static_cast<std::size_t>(size * count);
+  if (f->failed || length == 0) return f->failed ? 0 : count;
+  const char* bytes = static_cast<const char*>(data);
+  const bool continues = f->bufferLength > 0 && f->position == f->bufferStart + f->bufferLength;
+  if (!(continues && f->bufferLength + length <= kBufferSize)) {
+    if (!f->Flush()) return 0;
+    if (length >= kBufferSize) {
+      if (!f->WriteAt(bytes, length, f->position)) {
+        f->failed = true;
+        return 0;
+      }
+      f->position += length;
+      f->size = std::max(f->size, f->position);
+      return count;
+    }
+    f->bufferStart = f->position;
+  }
+  std::memcpy(f->buffer.data() + f->bufferLength, bytes, length);
+  f->bufferLength += length;
+  f->position += length;
+  f->size = std::max(f->size, f->position);
+  return count;
+}
+
+SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile handle) {
+  BufferedFile* f = FileOf(handle);
+  if (size == 0 || !f->Flush()) return 0;
+  std::size_t wanted = static_cast<std::size_t>(size * count), got = 0;
+  char* out = static_cast<char*>(data);
+  while (got < wanted) {
+    ssize_t n = ::pread(f->fd, out + got, wanted - got, static_cast<off_t>(f->position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  f->position += got;
+  return got / size;
+}
+
+SAOffset Seek(SAFile handle, SAOffset offset, int whence) {
+  BufferedFile* f = FileOf(handle);
+  switch (whence) {
+    case SEEK_SET: f->position = offset; break;
+    case SEEK_CUR: f->position += offset; break;
+    case SEEK_END: f->position = f->size + offset; break;
+    default: return static_cast<SAOffset>(-1);
+  }
+  return 0;
+}
+
+SAOffset Tell(SAFile handle) { return FileOf(handle)->position; }
+
+int Flush(SAFile handle) { return FileOf(handle)->Flush() ? 0 : EOF; }
+
+int Close(SAFile handle) {
+  BufferedFile* f = FileOf(handle);
+  bool ok = f->Flush();
+  ok = ::close(f->fd) == 0 && ok;
+  delete f;
+  return ok ? 0 : EOF;
+}
+
+int Remove(const char* name) { return ::unlink(name); }
+
+void Error(const char* message) { theProgramServices.DebugPrintf("Shape file: %s", message ? message : ""); }
+
+double Atof(const char* text) { return KFX_StrToDouble(text); }
+
+}  // namespace
+
+SAHooks* KFX_ShapeFileHooks() {
+  static SAHooks hooks = [] {
+    SAHooks h;
+    SASetupDefaultHooks(&h);
+    h.FOpen = Open;
+    h.FRead = Read;
+    h.FWrite = Write;
+    h.FSeek = Seek;
+    h.FTell = Tell;
+    h.FFlush = Flush;
+    h.FClose = Close;
+    h.Remove = Remove;
+    h.Error = Error;
+    h.Atof = Atof;
+    return h;
+  }();
+  return &hooks;
+}
