@@ -18,6 +18,8 @@ class IMAGE : public REGION {
   IMAGE& operator=(const IMAGE& other);
   void Clear() override;
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<IMAGE>(*this); }
+  // Stretches the bitmap over the image's rectangle; nothing without one.
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   // The bitmap; loads the file on first use. nullptr when there is none or
   // the file is not a readable bitmap (tried again at the next call).

@@ -12,6 +12,7 @@ class LINE : public ITEM {
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<LINE>(*this); }
   // The distance between y1 and y2; 0 when hidden.
   int GetHeight() const override;
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   uint32_t color = 0;

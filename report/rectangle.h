@@ -12,6 +12,7 @@ class RECTANGLE : public REGION {
   RECTANGLE() : REGION(TYPE_RECTANGLE) {}
   void Clear() override;
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<RECTANGLE>(*this); }
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   uint32_t lineColor = 0;
   uint32_t fillColor = NO_FILL;

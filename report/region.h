@@ -43,6 +43,9 @@ class SECTION : public AREA {
   SECTION() : AREA(TYPE_SECTION) {}
   void Clear() override;
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<SECTION>(*this); }
+  // Draws its list at (x + its x, y + its y); a page-header section first
+  // leaves a copy of itself in the context. Advances by its height.
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   bool repeatAsPageHeader = false;
 };
@@ -52,6 +55,9 @@ class PAGE : public AREA {
   PAGE() : AREA(TYPE_PAGE) {}
   void Clear() override;
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<PAGE>(*this); }
+  // Lays the sections out on sheets and draws them; the length of the
+  // sheets used. context.currentPage ends as the index of the last sheet.
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   int pageLength = 0;  // height of one sheet
 };

@@ -19,6 +19,8 @@ class TEXT : public REGION {
   std::unique_ptr<ITEM> Clone() const override { return std::make_unique<TEXT>(*this); }
   // The line spacing of its font; 0 when hidden or without a font.
   int GetHeight() const override;
+  // Draws the lines that fit the box; nothing without a font.
+  int Draw(KFX_DrawingSurface* surface, int x, int y, DrawContext& context) override;
 
   uint16_t GetTextSize() const { return text_ ? static_cast<uint16_t>(text_->size() + 1) : 0; }
   const char* GetText() const { return text_ ? text_->c_str() : nullptr; }
