@@ -1,5 +1,7 @@
 #include "platform/qt/qt_graphics.h"
 
+#include "platform/qt/qt_font.h"
+
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -225,7 +227,7 @@ void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, 
 // ---------------------------------------------------------------- factory
 
 std::unique_ptr<KFX_PlatformFont> KFX_QtGraphics::CreateFont(const KFX_FontSpec& spec) {
-  return std::make_unique<KFX_PlatformFont>(spec);
+  return std::make_unique<KFX_QtFont>(spec);
 }
 
 std::unique_ptr<KFX_Bitmap> KFX_QtGraphics::LoadBitmap(const char* path) {

@@ -74,7 +74,8 @@ class KFX_QtImageSurface : public KFX_ImageSurface {
   int x_ = 0, y_ = 0;
 };
 
-// Makes Qt images and surfaces; fonts keep their description only.
+// Makes Qt fonts (KFX_QtFont, realized per device resolution), images and
+// image surfaces. Report pages are drawn with KFX_QtPageSurface.
 class KFX_QtGraphics : public KFX_GraphicsFactory {
  public:
   std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontSpec& spec) override;

@@ -1,0 +1,50 @@
+#pragma once
+// A PDF of US Letter sheets (8.5 x 11 inches, no margins) for the report.
+// The report is one tall strip of sheets; Surface() shows sheet k of the
+// strip: its origin is the sheet's top-left corner, logical (0, -k * 11000),
+// and it clips to the sheet, so the whole strip can be drawn on every sheet.
+// NewPage() moves to the next sheet. Close() finishes the file and says
+// whether it was written; Error() then tells what went wrong. Needs a
+// QGuiApplication (KFX_QtGuiRuntime).
+
+#include <QPdfWriter>
+#include <memory>
+#include <string>
+
+#include "platform/qt/qt_page_surface.h"
+
+class KFX_PdfDocument {
+ public:
+  static constexpr int kSheetWidth = 8500;    // thousandths of an inch
+  static constexpr int kSheetHeight = 11000;
+
+  // Opens `path` for writing at `dpi` device units per inch; on failure
+  // Surface() is null and Error() says why.
+  explicit KFX_PdfDocument(const std::string& path, int dpi = 600, const std::string& title = {});
+  ~KFX_PdfDocument();
+  KFX_PdfDocument(const KFX_PdfDocument&) = delete;
+  KFX_PdfDocument& operator=(const KFX_PdfDocument&) = delete;
+
+  bool IsOpen() const { return surface_ != nullptr; }
+  // The current sheet's surface; null when the document is not open.
+  KFX_QtPageSurface* Surface() { return surface_.get(); }
+  // Sheets begun so far (the first one is begun when the document opens).
+  int PageCount() const { return pages_; }
+  bool NewPage();
+  // Finishes the file: true when it exists and is not empty. Later calls
+  // return the first result.
+  bool Close();
+  const std::string& Error() const { return error_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  void ShowSheet();
+
+  std::string path_;
+  std::string error_;
+  std::unique_ptr<QPdfWriter> writer_;
+  std::unique_ptr<KFX_QtPageSurface> surface_;
+  int pages_ = 0;
+  bool closed_ = false;
+  bool written_ = false;
+};
