@@ -70,22 +70,33 @@ SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
   const std::size_t length = static_cast<std::size_t>(size * count);
   if (f->failed || length == 0) return f->failed ? 0 : count;
   const char* bytes = static_cast<const char*>(data);
-  const bool continues = f->bufferLength > 0 && f->position == f->bufferStart + f->bufferLength;
-  if (!(continues && f->bufferLength + length <= kBufferSize)) {
-    if (!f->Flush()) return 0;
-    if (length >= kBufferSize) {
-      if (!f->WriteAt(bytes, length, f->position)) {
-        f->failed = true;
-        return 0;
-      }
-      f->position += length;
-      f->size = std::max(f->size, f->position);
-      return count;
-    }
-    f->bufferStart = f->position;
+  // A write that starts inside the pending bytes or right after them, and
+  // fits the buffer, goes into it (the table writer rewrites its one-byte
+  // end marker with every record it appends).
+  const bool inside = f->bufferLength > 0 && f->position >= f->bufferStart &&
+                      f->position <= f->bufferStart + f->bufferLength &&
+                      f->position - f->bufferStart + length <= kBufferSize;
+  if (inside) {
+    const std::size_t offset = static_cast<std::size_t>(f->position - f->bufferStart);
+    std::memcpy(f->buffer.data() + offset, bytes, length);
+    f->bufferLength = std::max(f->bufferLength, offset + length);
+    f->position += length;
+    f->size = std::max(f->size, f->position);
+    return count;
   }
-  std::memcpy(f->buffer.data() + f->bufferLength, bytes, length);
-  f->bufferLength += length;
+  if (!f->Flush()) return 0;
+  if (length >= kBufferSize) {
+    if (!f->WriteAt(bytes, length, f->position)) {
+      f->failed = true;
+      return 0;
+    }
+    f->position += length;
+    f->size = std::max(f->size, f->position);
+    return count;
+  }
+  f->bufferStart = f->position;
+  std::memcpy(f->buffer.data(), bytes, length);
+  f->bufferLength = length;
   f->position += length;
   f->size = std::max(f->size, f->position);
   return count;
