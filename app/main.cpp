@@ -1,18 +1,25 @@
 // FdatViewer: the viewer program. This build runs the command-line requests
 // (usage, shapefile, XML and PDF exports); the desktop window follows.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/master_report.h"
+#include "app/pdf_report.h"
 #include "core/program_services.h"
 #include "platform/application.h"
 #include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_gui_runtime.h"
 #include "platform/qt/qt_user_profile.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Fonts need the GUI runtime (offscreen without a display); the exports
+  // without pages do not.
+  std::unique_ptr<KFX_QtGuiRuntime> gui;
+  if (!args.empty() && args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
   std::string commandLine;
   for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
 
@@ -25,6 +32,7 @@ int main(int argc, char** argv) {
   PrepareMasterReport(profile);
 
   CommandLineHooks hooks;
+  hooks.writePdf = WriteReportPdf;
   std::optional<int> status = RunCommandLine(args, hooks);
   if (!status) {
     theProgramServices.ShowMessage(
