@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build, writes a sample job log
-# with the simulator and lists its records.
+# Installs what is missing, builds the release build and runs the main job on
+# the bundled sample job log: its report as a PDF, its XML export and its
+# shapefiles, written to build/release/sample-output/.
 #
-#   bash scripts/run.sh [FILE]     list FILE instead of the sample
+#   bash scripts/run.sh [JOB.fdat]     the same for another job log
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 bin=build/release/bin
-job=${1:-build/release/sample.fdat}
-if [ $# -eq 0 ]; then
-  "$bin/fdatgen" --seed 1 --duration 120 --output "$job"
-fi
-"$bin/fdatdump" "$job"
+out=build/release/sample-output
+source=${1:-samples/sample.fdat}
+name=$(basename "$source" .fdat)
+mkdir -p "$out"
+cp "$source" "$out/$name.fdat"
+job="$out/$name.fdat"
+
+status=0
+"$bin/FdatViewer" --pdf "$out/$name.pdf" "$job" || status=1
+"$bin/FdatViewer" -x "$job" || status=1
+"$bin/FdatViewer" -d "$job" || status=1
 echo
-"$bin/fdatdump" --summary "$job"
+echo "Report:     $out/$name.pdf"
+echo "XML export: $out/$name.xml"
+echo "Shapefiles: $(ls "$out"/*.shp | tr '\n' ' ')"
+exit $status

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# FdatViewer from the command line, as a user runs it without a display: the
+# exports and the PDF of simulated jobs, and the failures with their
+# messages and statuses.
+set -u
+viewer=$1
+fdatgen=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$viewer" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
+viewer="$work/$(basename "$viewer")"
+unset DISPLAY WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR="$work"
+failures=0
+passes=0
+check() {  # description, command...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+for seed in 1 2 3; do
+  job="$work/job$seed.fdat"
+  extra=()
+  [ "$seed" = 2 ] && extra=(--old-lengths --chain --products 4)
+  [ "$seed" = 3 ] && extra=(--damage garbage --damage-count 3 --hz 10)
+  "$fdatgen" --seed "$seed" --records 20000 --output "$job" "${extra[@]}"
+  check "job $seed: -x writes the XML" "$viewer" -x "$job"
+  check "job $seed: XML is well-formed" xmllint --noout "$work/job$seed.xml"
+  check "job $seed: -d writes the shapefiles" "$viewer" -d "$job"
+  check "job $seed: GPS layer opens in GDAL" sh -c "ogrinfo -so '$work/job${seed}GPS.shp' >/dev/null"
+  check "job $seed: --pdf writes the report" "$viewer" --pdf "$work/job$seed.pdf" "$job"
+  check "job $seed: the PDF is a PDF" sh -c "head -c 5 '$work/job$seed.pdf' | grep -q '%PDF-'"
+done
+
+expect_failure() {  # description, expected message, args...
+  local what=$1 message=$2
+  shift 2
+  local output status
+  output=$("$viewer" "$@" 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] && printf '%s' "$output" | grep -qF "$message"; then
+    echo "ok: $what"
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $what (status $status): $output"
+    failures=$((failures + 1))
+  fi
+}
+printf 'not a job log' > "$work/notes.fdat"
+expect_failure "wrong extension" "Incorrect file type" -x "$work/job1.FDAT"
+expect_failure "missing file" "Failed to open document." -d "$work/missing.fdat"
+expect_failure "not a job log" "The XML file cannot be exported." -x "$work/notes.fdat"
+expect_failure "no positions" "The Shape File cannot be exported." -d "$work/notes.fdat"
+expect_failure "not a command-line request" "desktop window" "$work/job1.fdat"
+check "help shows the usage" sh -c "'$viewer' help 2>&1 | grep -q 'Command parameters'"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
