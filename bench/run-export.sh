@@ -29,7 +29,7 @@ mkdir "$work/shapes"
 mv "$work"/day*.shp "$work"/day*.shx "$work"/day*.dbf "$work"/day*.prj "$work"/day*.cpg "$work/shapes/"
 echo "job log: $records records; shapes: $(ls "$work/shapes" | grep -c '\.shp$') layers, $(du -sh "$work/shapes" | cut -f1)"
 
-hyperfine --warmup 1 --runs 5 -N --export-csv "$work/times.csv" \
+hyperfine --warmup 0 --runs 3 -N --export-csv "$work/times.csv" \
   --prepare "rm -rf $work/ogr" \
   "ogr2ogr -f 'ESRI Shapefile' $work/ogr $work/shapes" \
   "$work/FdatViewer -d $job" >&2

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
+#include "platform/recording_surface.h"
 #include "platform/user_profile.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
@@ -92,6 +94,37 @@ TEST_F(CommandLineTest, BadRequestsGiveAMessageAndAFailingStatus) {
     EXPECT_TRUE(found) << c.args[1] << ": " << (captured.box.messages.empty() ? "no message" : captured.box.messages[0].text);
   }
   EXPECT_FALSE(Exists(dir.file("notes.xml")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandLineTest, EditedJobDataIsSavedAndReloaded) {
+  std::string job = SimulatedJob("edit.fdat");
+  CFdatViewerDoc document;
+  KFX_RecordingSurface surface(0);
+  ASSERT_TRUE(document.OnOpenDocument(job, &surface));
+  EXPECT_GE(document.PageCount(), 2);
+  FDAT_SetText(document.Report()->GetJobData().customer.name, "Corrected Customer");
+  ASSERT_TRUE(document.SaveJobAndReload(&surface));
+  auto* name = static_cast<TALVO::REPORT::TEXT*>(
+      document.Report()->GetPage().items.Find("Customer.Name", TALVO::REPORT::TYPE_TEXT));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name->GetText(), "Corrected Customer");
+
+  // Colour and export settings of the master reach documents opened later.
+  TALVO::REPORT::ExportOptions saved = TheMasterReport().GetExportOptions();
+  TheMasterReport().SetExportOptions({false, false});
+  CFdatViewerDoc later;
+  ASSERT_TRUE(later.OnOpenDocument(job, &surface));
+  EXPECT_TRUE(later.ExportShapeFiles(dir.file("later.shp")));
+  EXPECT_FALSE(later.Report()->GetExportOptions().zeroRate);
+  TheMasterReport().SetExportOptions(saved);
+
+  CFdatViewerDoc none;
+  EXPECT_EQ(none.GetShapeFileName(), "shape.shp");
+  EXPECT_FALSE(none.SaveJobAndReload(&surface));
 }
 
 }  // namespace

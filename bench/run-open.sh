@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Times opening a one-million-record job log as the viewer does (loading,
+# coverage maps, page count; here followed by writing the report's PDF)
+# against reading the same file three times with cat, in one run on this
+# machine, and compares the peak memory with that of a thousand-record job.
+#
+#   bash bench/run-open.sh [BUILD_DIR] [RECORDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+records=${2:-1000000}
+if [ ! -x "$build/bin/FdatViewer" ] || [ ! -x "$build/bin/fdatgen" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target FdatViewer fdatgen
+fi
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (scripts/install-deps.sh installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
+export XDG_RUNTIME_DIR="$work"
+"$build/bin/fdatgen" --seed 7 --records "$records" --output "$work/big.fdat"
+"$build/bin/fdatgen" --seed 7 --records 1000 --output "$work/small.fdat"
+
+hyperfine --warmup 1 --runs 5 -N --export-csv "$work/times.csv" \
+  "sh -c 'cat $work/big.fdat $work/big.fdat $work/big.fdat'" \
+  "$work/FdatViewer --pdf $work/big.pdf $work/big.fdat" >&2
+awk -F, 'NR == 2 { ref = $4 } NR == 3 { me = $4 }
+  END { printf "median: cat x3 %.0f ms, open + PDF %.0f ms; ratio %.2f\n", ref * 1000, me * 1000, me / ref }' \
+  "$work/times.csv"
+
+peak() { /usr/bin/time -f %M "$work/FdatViewer" --pdf "$work/out.pdf" "$1" 2>&1 >/dev/null | tail -1; }
+big=$(peak "$work/big.fdat")
+small=$(peak "$work/small.fdat")
+awk -v b="$big" -v s="$small" 'BEGIN { printf "peak memory: %d KiB for %s records, %d KiB for 1000; ratio %.2f\n", b, "'"$records"'", s, b / s }'
