@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-struct KFX_FontSpec {
+struct KFX_FontDescription {
   std::string faceName;
   int height = 0;   // thousandths of an inch; positive: cell height, negative: character height
   int weight = 400; // 400 normal, 700 bold
@@ -18,12 +18,12 @@ struct KFX_FontSpec {
 
 class KFX_PlatformFont {
  public:
-  explicit KFX_PlatformFont(KFX_FontSpec spec) : spec_(std::move(spec)) {}
+  explicit KFX_PlatformFont(KFX_FontDescription description) : description_(std::move(description)) {}
   virtual ~KFX_PlatformFont() = default;
-  const KFX_FontSpec& Spec() const { return spec_; }
+  const KFX_FontDescription& Description() const { return description_; }
 
  private:
-  KFX_FontSpec spec_;
+  KFX_FontDescription description_;
 };
 
 class KFX_Bitmap {
@@ -159,7 +159,7 @@ class KFX_ImageSurface : public KFX_DrawingSurface {
 class KFX_GraphicsFactory {
  public:
   virtual ~KFX_GraphicsFactory() = default;
-  virtual std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontSpec& spec) = 0;
+  virtual std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontDescription& description) = 0;
   // Loads a device-independent bitmap file; nullptr when it cannot.
   virtual std::unique_ptr<KFX_Bitmap> LoadBitmap(const char* path) = 0;
   // An empty off-screen image. The default makes an in-memory image.

@@ -333,11 +333,11 @@ void FONT::Clear() {
 
 KFX_PlatformFont* FONT::GetFont() {
   if (!font_) {
-    KFX_FontSpec spec;
-    spec.faceName = faceName_ ? *faceName_ : "";
-    spec.height = height;
-    spec.weight = weight;
-    font_ = KFX_Graphics().CreateFont(spec);
+    KFX_FontDescription description;
+    description.faceName = faceName_ ? *faceName_ : "";
+    description.height = height;
+    description.weight = weight;
+    font_ = KFX_Graphics().CreateFont(description);
   }
   return font_.get();
 }

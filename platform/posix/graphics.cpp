@@ -11,8 +11,8 @@ namespace {
 // like a bitmap file.
 class HeadlessGraphics final : public KFX_GraphicsFactory {
  public:
-  std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontSpec& spec) override {
-    return std::make_unique<KFX_PlatformFont>(spec);
+  std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontDescription& description) override {
+    return std::make_unique<KFX_PlatformFont>(description);
   }
   std::unique_ptr<KFX_Bitmap> LoadBitmap(const char* path) override {
     if (!path) return nullptr;

@@ -210,8 +210,8 @@ KFX_PlatformFont* KFX_RecordingSurface::SelectFont(KFX_PlatformFont* font) {
   font_ = font;
   KFX_SurfaceCall c;
   c.kind = KFX_SurfaceCall::Kind::SelectFont;
-  c.text = font ? font->Spec().faceName : "";
-  c.x1 = font ? font->Spec().height : 0;
+  c.text = font ? font->Description().faceName : "";
+  c.x1 = font ? font->Description().height : 0;
   Record(c);
   return previous;
 }
@@ -232,7 +232,7 @@ void KFX_RecordingSurface::SetTextAlign(int align) {
 
 int KFX_RecordingSurface::MeasureText(const char* text, int length) {
   if (!text || length <= 0) return 0;
-  const int height = font_ ? font_->Spec().height : 0;
+  const int height = font_ ? font_->Description().height : 0;
   const int perChar = height == 0 ? kCharWidth : (height < 0 ? -height : height) / 2;
   return perChar * length;
 }

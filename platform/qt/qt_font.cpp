@@ -21,17 +21,17 @@ double CellHeight(QFont font, int pixels) {
 
 }  // namespace
 
-QFont KFX_QtFont::Realize(const KFX_FontSpec& spec, double dpi) {
-  QFont font(spec.faceName.empty() ? QStringLiteral("Arial") : QString::fromLatin1(spec.faceName.c_str()));
+QFont KFX_QtFont::Realize(const KFX_FontDescription& description, double dpi) {
+  QFont font(description.faceName.empty() ? QStringLiteral("Arial") : QString::fromLatin1(description.faceName.c_str()));
   font.setStyleHint(QFont::SansSerif);
   font.setKerning(false);
-  const int weight = spec.weight <= 0 ? 400 : std::min(spec.weight, 1000);
+  const int weight = description.weight <= 0 ? 400 : std::min(description.weight, 1000);
   font.setWeight(static_cast<QFont::Weight>(weight));
   if (!(dpi > 0)) dpi = 96;
 
-  const double height = spec.height == 0 ? double(kDefaultHeight) : std::abs(double(spec.height));
+  const double height = description.height == 0 ? double(kDefaultHeight) : std::abs(double(description.height));
   const double pixels = height * dpi / 1000.0;
-  if (spec.height <= 0) {
+  if (description.height <= 0) {
     font.setPixelSize(ClampPixels(pixels));
     return font;
   }
@@ -58,6 +58,6 @@ const QFont& KFX_QtFont::At(double dpi) const {
     if (at == dpi) return font;
   // A font is drawn on a screen, a printer and a PDF at most: a few entries.
   if (realized_.size() >= 8) realized_.erase(realized_.begin());
-  realized_.emplace_back(dpi, Realize(Spec(), dpi));
+  realized_.emplace_back(dpi, Realize(Description(), dpi));
   return realized_.back().second;
 }

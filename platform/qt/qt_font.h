@@ -16,13 +16,13 @@
 
 class KFX_QtFont : public KFX_PlatformFont {
  public:
-  explicit KFX_QtFont(KFX_FontSpec spec) : KFX_PlatformFont(std::move(spec)) {}
+  explicit KFX_QtFont(KFX_FontDescription description) : KFX_PlatformFont(std::move(description)) {}
 
   // The font at `dpi` device pixels per inch (vertically).
   const QFont& At(double dpi) const;
 
   // The same, for any description, without keeping it.
-  static QFont Realize(const KFX_FontSpec& spec, double dpi);
+  static QFont Realize(const KFX_FontDescription& description, double dpi);
 
   // Character height used for a description of height 0, in thousandths of
   // an inch.

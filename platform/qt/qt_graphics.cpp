@@ -226,8 +226,8 @@ void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, 
 
 // ---------------------------------------------------------------- factory
 
-std::unique_ptr<KFX_PlatformFont> KFX_QtGraphics::CreateFont(const KFX_FontSpec& spec) {
-  return std::make_unique<KFX_QtFont>(spec);
+std::unique_ptr<KFX_PlatformFont> KFX_QtGraphics::CreateFont(const KFX_FontDescription& description) {
+  return std::make_unique<KFX_QtFont>(description);
 }
 
 std::unique_ptr<KFX_Bitmap> KFX_QtGraphics::LoadBitmap(const char* path) {

@@ -78,7 +78,7 @@ class KFX_QtImageSurface : public KFX_ImageSurface {
 // image surfaces. Report pages are drawn with KFX_QtPageSurface.
 class KFX_QtGraphics : public KFX_GraphicsFactory {
  public:
-  std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontSpec& spec) override;
+  std::unique_ptr<KFX_PlatformFont> CreateFont(const KFX_FontDescription& description) override;
   std::unique_ptr<KFX_Bitmap> LoadBitmap(const char* path) override;
   std::unique_ptr<KFX_Image> CreateImage() override;
   std::unique_ptr<KFX_ImageSurface> CreateImageSurface(KFX_DrawingSurface* reference) override;

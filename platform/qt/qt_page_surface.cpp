@@ -270,7 +270,7 @@ void KFX_QtPageSurface::RealizeFont() {
   if (auto* qt = dynamic_cast<KFX_QtFont*>(selectedFont_))
     font_ = qt->At(dpiY_);
   else
-    font_ = KFX_QtFont::Realize(selectedFont_ ? selectedFont_->Spec() : KFX_FontSpec{}, dpiY_);
+    font_ = KFX_QtFont::Realize(selectedFont_ ? selectedFont_->Description() : KFX_FontDescription{}, dpiY_);
 }
 
 KFX_PlatformFont* KFX_QtPageSurface::SelectFont(KFX_PlatformFont* font) {

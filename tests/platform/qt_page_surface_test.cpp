@@ -112,7 +112,7 @@ TEST(QtFontTest, FactoryMakesRealizedFonts) {
   KFX_QtGraphics graphics;
   auto font = graphics.CreateFont({"Arial", -200, 700});
   ASSERT_NE(dynamic_cast<KFX_QtFont*>(font.get()), nullptr);
-  EXPECT_EQ(font->Spec().height, -200);
+  EXPECT_EQ(font->Description().height, -200);
 }
 
 // ---------------------------------------------------------------- shapes

@@ -247,9 +247,9 @@ TEST(FontTest, PlatformFontIsMadeOnceAndNotCopied) {
   font.weight = 700;
   KFX_PlatformFont* made = font.GetFont();
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->Spec().faceName, "Arial");
-  EXPECT_EQ(made->Spec().height, 140);
-  EXPECT_EQ(made->Spec().weight, 700);
+  EXPECT_EQ(made->Description().faceName, "Arial");
+  EXPECT_EQ(made->Description().height, 140);
+  EXPECT_EQ(made->Description().weight, 700);
   EXPECT_EQ(font.GetFont(), made);
   FONT copy(font);
   EXPECT_NE(copy.GetFont(), made);
