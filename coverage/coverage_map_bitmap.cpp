@@ -1,6 +1,7 @@
 #include "coverage/coverage_map_bitmap.h"
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 
 #include "core/kfx_error.h"
@@ -145,29 +146,31 @@ void CoverageMapBitmap::AddFix() {
   if (!std::isfinite(px) || !std::isfinite(py)) return;
   double ux = 0, uy = 0;
   if (!AcceptStroke(stroke_, px, py, ux, uy)) return;
-  for (std::size_t i = 0; i < sections_.size() && i < traces_.size(); ++i) DrawSections(i, px, py, ux, uy);
-}
-
-void CoverageMapBitmap::DrawSections(std::size_t i, double px, double py, double ux, double uy) {
-  const CoverageSection& section = sections_[i];
-  SectionTrace& trace = traces_[i];
-  const PixelPoint end = SectionEndPoint(px, py, ux, uy, section.lateral, section.foreAft, scale_);
-  if (section.on && !trace.first) {
-    for (std::size_t q = 0; q < products_.size() && q < images_.size(); ++q) {
-      const CoverageProduct& product = products_[q];
-      if (((product.sectionMask >> i) & 1u) == 0 || !images_[q]) continue;
-      if (!zeroFlag_ && !(product.actual > 0)) continue;
-      const KFX_Pen old =
-          productSurface_->SelectPen(KFX_Pen::Solid(SectionPenWidth(section.width, scale_), product.color));
+  const std::size_t count = std::min(sections_.size(), traces_.size());
+  ends_.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    ends_[i] = SectionEndPoint(px, py, ux, uy, sections_[i].lateral, sections_[i].foreAft, scale_);
+  // Each product's strokes together, so that the surface changes images once
+  // a product rather than once a stroke; a stroke's pen stays selected for
+  // the next one (the surface skips selecting the pen it already has).
+  for (std::size_t q = 0; q < products_.size() && q < images_.size(); ++q) {
+    const CoverageProduct& product = products_[q];
+    if (!images_[q] || (!zeroFlag_ && !(product.actual > 0))) continue;
+    for (std::size_t i = 0; i < count; ++i) {
+      const CoverageSection& section = sections_[i];
+      const SectionTrace& trace = traces_[i];
+      if (!section.on || trace.first || ((product.sectionMask >> i) & 1u) == 0) continue;
+      productSurface_->SelectPen(KFX_Pen::Solid(SectionPenWidth(section.width, scale_), product.color));
       productSurface_->SelectImage(images_[q]);
       productSurface_->MoveTo(trace.x, trace.y);
-      productSurface_->LineTo(end.x, end.y);
-      productSurface_->SelectPen(old);
+      productSurface_->LineTo(ends_[i].x, ends_[i].y);
     }
   }
-  trace.first = false;
-  trace.x = end.x;
-  trace.y = end.y;
+  for (std::size_t i = 0; i < count; ++i) {
+    traces_[i].first = false;
+    traces_[i].x = ends_[i].x;
+    traces_[i].y = ends_[i].y;
+  }
 }
 
 void CoverageMapBitmap::AddScoutHeader(const FDAT_SCOUTHDR* header) {

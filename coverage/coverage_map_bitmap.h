@@ -86,7 +86,6 @@ class CoverageMapBitmap : public CoverageMap {
   static int ImageSide(int itemSide) { return itemSide >= 20 ? itemSide / 10 : 20; }
 
  private:
-  void DrawSections(std::size_t section, double px, double py, double ux, double uy);
   void ScoutLine(int x, int y);
 
   // The placeholders are declared before the surfaces, so that a surface
@@ -98,6 +97,7 @@ class CoverageMapBitmap : public CoverageMap {
   bool ready_ = false;
   bool scoutReady_ = false;
   std::vector<SectionTrace> traces_;
+  std::vector<PixelPoint> ends_;  // this fix's stroke ends, one per section
   std::vector<KFX_Image*> images_;
   int width_ = 0;
   int height_ = 0;

@@ -151,6 +151,7 @@ void KFX_QtImageSurface::ApplyBrush() {
 
 KFX_Pen KFX_QtImageSurface::SelectPen(const KFX_Pen& pen) {
   KFX_Pen old = pen_;
+  if (pen == pen_) return old;  // making a QPen is not free; strokes reuse theirs
   pen_ = pen;
   ApplyPen();
   return old;

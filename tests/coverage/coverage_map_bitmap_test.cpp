@@ -314,11 +314,10 @@ TEST_F(BitmapTest, StrokesGoToEachProductOfTheSectionInItsClassColour) {
   FixAt(120, 200);
   // Travelling east: right of travel is down the picture.
   EXPECT_THAT(Calls(Product()), ElementsAre("SelectPen solid 5 0x00FF00", "SelectImage img0", "MoveTo 110 200",
-                                            "Line 110 200 - 120 200", "SelectPen solid 1 0x000000",
-                                            "SelectPen solid 5 0xFF0000", "SelectImage img1", "MoveTo 110 200",
-                                            "Line 110 200 - 120 200", "SelectPen solid 1 0x000000",
+                                            "Line 110 200 - 120 200", "SelectPen solid 5 0xFF0000",
+                                            "SelectImage img1", "MoveTo 110 200", "Line 110 200 - 120 200",
                                             "SelectPen solid 3 0xFF0000", "SelectImage img1", "MoveTo 108 206",
-                                            "Line 108 206 - 118 206", "SelectPen solid 1 0x000000"));
+                                            "Line 108 206 - 118 206"));
 }
 
 TEST_F(BitmapTest, TurningMovesTheEndPointsToTheNewSideOfTravel) {
@@ -391,7 +390,7 @@ TEST_F(BitmapTest, DamagedPositionsNeitherDrawNorOverflow) {
   fix.longitude = -1e300;
   map.SetFix(&fix);
   map.AddFix();
-  ASSERT_EQ(Product().Calls().size(), 5u);
+  ASSERT_EQ(Product().Calls().size(), 4u);
   const KFX_SurfaceCall& line = Product().Calls()[3];
   EXPECT_EQ(line.x2, INT_MIN);
   EXPECT_EQ(line.y2, INT_MAX);
