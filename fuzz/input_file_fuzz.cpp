@@ -10,7 +10,7 @@
 
 #include "core/program_services.h"
 #include "joblog/fdat_input_file.h"
-#include "platform/message_box.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ void CopyInto(const KFX_FDATInputFile& in) {
 }
 
 int Setup() {
-  static KFX_RecordingMessageBox quiet;
-  theProgramServices.SetMessageBoxHandler(&quiet);
-  theProgramServices.SetDebugMode(false);
+  QuietProgramServices();
   return 0;
 }
 

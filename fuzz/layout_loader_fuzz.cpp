@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/program_services.h"
-#include "platform/message_box.h"
+#include "fuzz/fuzz_support.h"
 #include "report/template.h"
 
 namespace {
@@ -37,9 +37,7 @@ std::string MakeFolder() {
 }
 
 TALVO::REPORT::TEMPLATE& Master() {
-  static KFX_RecordingMessageBox quiet;
-  theProgramServices.SetMessageBoxHandler(&quiet);
-  theProgramServices.SetDebugMode(false);
+  QuietProgramServices();
   static TALVO::REPORT::TEMPLATE master;
   return master;
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/program_services.h"
-#include "platform/message_box.h"
+#include "fuzz/fuzz_support.h"
 #include "report/template.h"
 
 namespace {
@@ -28,9 +28,7 @@ void RemoveOutput() {
 }
 
 int Setup() {
-  static KFX_RecordingMessageBox quiet;
-  theProgramServices.SetMessageBoxHandler(&quiet);
-  theProgramServices.SetDebugMode(false);
+  QuietProgramServices();
   char pattern[] = "/dev/shm/fdat-xml-XXXXXX";
   if (!::mkdtemp(pattern)) std::abort();
   outputDir = pattern;
@@ -44,14 +42,8 @@ int Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int once = Setup();
   (void)once;
-  // The job log as a real file beside the output: the loader resolves its
-  // path, which an anonymous memory file would not survive.
   static const std::string path = outputDir + ".job.fdat";
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  const bool written = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  if (!written) return 0;
+  if (!WriteFuzzInput(path, data, size)) return 0;
 
   TALVO::REPORT::TEMPLATE report;
   report.LoadJob(path.c_str());

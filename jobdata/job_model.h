@@ -37,6 +37,14 @@ struct GpsExtents {
   double maxLatitude = -DBL_MAX;
   double maxLongitude = -DBL_MAX;
 
+  // Widens the extents to take in the position.
+  void Extend(double latitude, double longitude) {
+    if (latitude < minLatitude) minLatitude = latitude;
+    if (latitude > maxLatitude) maxLatitude = latitude;
+    if (longitude < minLongitude) minLongitude = longitude;
+    if (longitude > maxLongitude) maxLongitude = longitude;
+  }
+
   bool IsValid() const {
     return minLatitude != DBL_MAX && minLatitude != maxLatitude && minLongitude != maxLongitude;
   }

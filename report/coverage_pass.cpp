@@ -82,10 +82,7 @@ bool TEMPLATE::FeedCoverage(const char* path, coverage::CoverageMap& map) {
       case FDAT_ID_SCOUTPOINT: {
         FDAT_SCOUTPOINT point;
         CopyRecord(in, point);
-        extents_.minLatitude = std::min(extents_.minLatitude, point.latitude);
-        extents_.maxLatitude = std::max(extents_.maxLatitude, point.latitude);
-        extents_.minLongitude = std::min(extents_.minLongitude, point.longitude);
-        extents_.maxLongitude = std::max(extents_.maxLongitude, point.longitude);
+        extents_.Extend(point.latitude, point.longitude);
         map.AddScoutPoint(point);
         break;
       }

@@ -63,8 +63,6 @@ class Record {
   KFX_ParseString& parser_;
 };
 
-uint32_t RgbToBgr(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
-
 bool IsFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -173,7 +171,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         font->weight = record.Keyword(4, kWeights, 400);
         font->height = record.Int(5);
         font->lineSpacing = record.Int(6);
-        font->color = RgbToBgr(record.Color(7));
+        font->color = RgbToColor(record.Color(7));
         initial_->items.Add(std::move(font));
         break;
       }
@@ -201,7 +199,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         item->y1 = record.Int(4);
         item->x2 = record.Int(5);
         item->y2 = record.Int(6);
-        item->color = RgbToBgr(record.Color(7));
+        item->color = RgbToColor(record.Color(7));
         container->Add(std::move(item));
         break;
       }
@@ -212,8 +210,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         item->y = record.Int(4);
         item->width = record.Int(5);
         item->height = record.Int(6);
-        item->lineColor = RgbToBgr(record.Color(7));
-        item->fillColor = RgbToBgr(record.Color(8));
+        item->lineColor = RgbToColor(record.Color(7));
+        item->fillColor = RgbToColor(record.Color(8));
         item->lineWidth = record.Int(9);
         container->Add(std::move(item));
         break;

@@ -584,12 +584,6 @@ bool TEMPLATE::LoadJob(const char* path) {
 // with at least one boom on; scouting points always count.
 void TEMPLATE::ComputeExtentsAndSpeed(const char* path) {
   extents_ = GpsExtents();
-  auto extend = [this](double latitude, double longitude) {
-    extents_.minLatitude = std::min(extents_.minLatitude, latitude);
-    extents_.maxLatitude = std::max(extents_.maxLatitude, latitude);
-    extents_.minLongitude = std::min(extents_.minLongitude, longitude);
-    extents_.maxLongitude = std::max(extents_.maxLongitude, longitude);
-  };
   bool boomOn[FDAT_MAX_BOOMS] = {};
   int onCount = 0;
   bool paused = false;
@@ -616,14 +610,14 @@ void TEMPLATE::ComputeExtentsAndSpeed(const char* path) {
         case KFX_FDAT_ID_GPS_SOLUTION: {
           FDAT_GPS_SOLUTION g;
           if (paused || onCount == 0 || !in.GetRecord(g)) break;
-          extend(g.latitude, g.longitude);
+          extents_.Extend(g.latitude, g.longitude);
           speedSum += static_cast<double>(g.speed);
           ++count;
           break;
         }
         case FDAT_ID_SCOUTPOINT: {
           FDAT_SCOUTPOINT p;
-          if (in.GetRecord(p)) extend(p.latitude, p.longitude);
+          if (in.GetRecord(p)) extents_.Extend(p.latitude, p.longitude);
           break;
         }
         default: break;
