@@ -150,7 +150,8 @@ class TEMPLATE {
   // The job log loading pass and its parts.
   class JobLoader;
   friend class JobLoader;
-  void ComputeExtentsAndSpeed(const char* path);
+  // The worked GPS extents and the average speed the loading pass found.
+  void SetExtentsAndSpeed(const GpsExtents& extents, double speed);
 
   // Points this template's texts at the fonts of its own Initial section.
   void AdoptFonts(const TEMPLATE& from);

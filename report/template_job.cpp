@@ -69,6 +69,56 @@ std::string NowText() {
   return FormatTime(tm);
 }
 
+// The GPS extents of the worked positions and the average working speed,
+// gathered record by record as the job log is loaded. Positions count only
+// while not paused and with at least one boom on; scouting points always
+// count.
+class WorkedExtents {
+ public:
+  void Feed(int id, KFX_FDATInputFile& in) {
+    switch (id) {
+      case FDAT_ID_JOBPAUSE: paused_ = true; break;
+      case FDAT_ID_JOBRESUME: paused_ = false; break;
+      case KFX_FDAT_ID_CONSOLE_BOOMEVENT: {
+        FDAT_CONSOLE_BOOMEVENT e;
+        if (paused_ || !in.GetRecord(e) || e.boom >= FDAT_MAX_BOOMS) break;
+        if (e.event == FDAT_BOOM_OFF && boomOn_[e.boom]) {
+          boomOn_[e.boom] = false;
+          --onCount_;
+        } else if (e.event == FDAT_BOOM_ON && !boomOn_[e.boom]) {
+          boomOn_[e.boom] = true;
+          ++onCount_;
+        }
+        break;
+      }
+      case KFX_FDAT_ID_GPS_SOLUTION: {
+        FDAT_GPS_SOLUTION g;
+        if (paused_ || onCount_ == 0 || !in.GetRecord(g)) break;
+        extents_.Extend(g.latitude, g.longitude);
+        speedSum_ += static_cast<double>(g.speed);
+        ++count_;
+        break;
+      }
+      case FDAT_ID_SCOUTPOINT: {
+        FDAT_SCOUTPOINT p;
+        if (in.GetRecord(p)) extents_.Extend(p.latitude, p.longitude);
+        break;
+      }
+      default: break;
+    }
+  }
+  const GpsExtents& Extents() const { return extents_; }
+  double AverageSpeed() const { return count_ > 0 ? speedSum_ / static_cast<double>(count_) : 0.0; }
+
+ private:
+  GpsExtents extents_;
+  bool boomOn_[FDAT_MAX_BOOMS] = {};
+  int onCount_ = 0;
+  bool paused_ = false;
+  double speedSum_ = 0;
+  long count_ = 0;
+};
+
 }  // namespace
 
 // One run of the loading pass over a job log.
@@ -154,11 +204,13 @@ bool TEMPLATE::JobLoader::Run(const char* path) {
   SetReport("Title.EndDate", now);
 
   job_ = JobModel();
+  WorkedExtents worked;
   int calls = 0, notHandled = 0;
   for (;;) {
     int id = in_.LoadNext();
     ++calls;
     if (id == 0) break;
+    worked.Feed(id, in_);
     switch (id) {
       case FDAT_ID_JOBCLOSE: JobClose(); break;
       case FDAT_ID_APPLRPT_CUSTOMER: Customer(); break;
@@ -197,7 +249,7 @@ bool TEMPLATE::JobLoader::Run(const char* path) {
           job_.boomCount, 1);
   }
   in_.Close();
-  r_.ComputeExtentsAndSpeed(fullPath.c_str());
+  r_.SetExtentsAndSpeed(worked.Extents(), worked.AverageSpeed());
   r_.multiColor_ = r_.multiColorAvailable_;
   return true;
 }
@@ -579,52 +631,8 @@ bool TEMPLATE::LoadJob(const char* path) {
   return loader.Run(path);
 }
 
-// The GPS extents of the worked positions and the average working speed: a
-// second pass over the job log. Positions count only while not paused and
-// with at least one boom on; scouting points always count.
-void TEMPLATE::ComputeExtentsAndSpeed(const char* path) {
-  extents_ = GpsExtents();
-  bool boomOn[FDAT_MAX_BOOMS] = {};
-  int onCount = 0;
-  bool paused = false;
-  double speedSum = 0;
-  long count = 0;
-  KFX_FDATInputFile in;
-  if (in.Open(path)) {
-    for (int id; (id = in.LoadNext()) != 0;) {
-      switch (id) {
-        case FDAT_ID_JOBPAUSE: paused = true; break;
-        case FDAT_ID_JOBRESUME: paused = false; break;
-        case KFX_FDAT_ID_CONSOLE_BOOMEVENT: {
-          FDAT_CONSOLE_BOOMEVENT e;
-          if (paused || !in.GetRecord(e) || e.boom >= FDAT_MAX_BOOMS) break;
-          if (e.event == FDAT_BOOM_OFF && boomOn[e.boom]) {
-            boomOn[e.boom] = false;
-            --onCount;
-          } else if (e.event == FDAT_BOOM_ON && !boomOn[e.boom]) {
-            boomOn[e.boom] = true;
-            ++onCount;
-          }
-          break;
-        }
-        case KFX_FDAT_ID_GPS_SOLUTION: {
-          FDAT_GPS_SOLUTION g;
-          if (paused || onCount == 0 || !in.GetRecord(g)) break;
-          extents_.Extend(g.latitude, g.longitude);
-          speedSum += static_cast<double>(g.speed);
-          ++count;
-          break;
-        }
-        case FDAT_ID_SCOUTPOINT: {
-          FDAT_SCOUTPOINT p;
-          if (in.GetRecord(p)) extents_.Extend(p.latitude, p.longitude);
-          break;
-        }
-        default: break;
-      }
-    }
-  }
-  const double speed = count > 0 ? speedSum / static_cast<double>(count) : 0.0;
+void TEMPLATE::SetExtentsAndSpeed(const GpsExtents& extents, double speed) {
+  extents_ = extents;
   const std::string text = units_ == 2 ? KFX_Format("%0.1lf KPH", speed / kMpsPerKph)
                                        : KFX_Format("%0.1lf MPH", speed / kMpsPerMph);
   page_.items.SetText("Equipment.Speed", text.c_str());

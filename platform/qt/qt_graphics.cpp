@@ -93,16 +93,68 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, doub
   return true;
 }
 
+// Fills, in a 32-bit image, the pixels whose centres lie in the convex
+// polygon given by its corners in order. A pixel (x, y) has its centre at
+// (x, y); edges are half open, so polygons that share an edge never both
+// paint the pixels on it.
+void FillConvex(QImage& image, const double (&px)[4], const double (&py)[4], QRgb colour) {
+  double top = py[0], bottom = py[0];
+  double slope[4];
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) & 3;
+    top = std::min(top, py[i]);
+    bottom = std::max(bottom, py[i]);
+    slope[i] = py[j] != py[i] ? (px[j] - px[i]) / (py[j] - py[i]) : 0;
+  }
+  const int first = std::max(0, static_cast<int>(std::ceil(top)));
+  const int last = std::min(image.height(), static_cast<int>(std::ceil(bottom)));
+  const int width = image.width();
+  for (int y = first; y < last; ++y) {
+    double left = 0, right = 0;
+    int crossings = 0;
+    for (int i = 0; i < 4; ++i) {
+      const double y0 = py[i], y1 = py[(i + 1) & 3];
+      if ((y0 <= y && y < y1) || (y1 <= y && y < y0)) {
+        const double x = px[i] + (y - y0) * slope[i];
+        left = crossings == 0 ? x : std::min(left, x);
+        right = crossings == 0 ? x : std::max(right, x);
+        ++crossings;
+      }
+    }
+    if (crossings < 2) continue;
+    const int from = std::max(0, static_cast<int>(std::ceil(left)));
+    const int to = std::min(width, static_cast<int>(std::ceil(right)));
+    if (from >= to) continue;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(line + from, line + to, colour);
+  }
+}
+
 }  // namespace
 
 KFX_QtImageSurface::~KFX_QtImageSurface() { SelectImage(nullptr); }
 
-QImage* KFX_QtImageSurface::Target() { return painter_.isActive() && painted_ ? &painted_->Image() : nullptr; }
+QImage* KFX_QtImageSurface::Target() { return painted_ ? &painted_->Image() : nullptr; }
+
+QPainter* KFX_QtImageSurface::Painter() {
+  if (!painted_) return nullptr;
+  if (!painter_.isActive()) {
+    if (!painter_.begin(&painted_->Image())) return nullptr;
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    ApplyPen();
+    ApplyBrush();
+  }
+  return &painter_;
+}
+
+void KFX_QtImageSurface::EndPainting() {
+  if (painter_.isActive()) painter_.end();
+}
 
 KFX_Image* KFX_QtImageSurface::SelectImage(KFX_Image* image) {
   KFX_Image* old = selected_;
   if (image == selected_) return old;
-  if (painter_.isActive()) painter_.end();
+  EndPainting();
   if (auto* previous = dynamic_cast<KFX_QtImage*>(selected_); previous && previous->holder_ == this)
     previous->holder_ = nullptr;
   selected_ = image;
@@ -112,13 +164,18 @@ KFX_Image* KFX_QtImageSurface::SelectImage(KFX_Image* image) {
   // An image is drawn into by one surface at a time.
   if (qt->holder_) qt->holder_->SelectImage(nullptr);
   qt->holder_ = this;
-  if (!qt->Image().isNull() && qt->Format() == KFX_ImageFormat::Color && painter_.begin(&qt->Image())) {
-    painted_ = qt;
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    ApplyPen();
-    ApplyBrush();
-  }
+  // The painter starts with the first drawing that needs it: solid lines,
+  // most of what is drawn, are filled straight into the image.
+  if (!qt->Image().isNull() && qt->Format() == KFX_ImageFormat::Color) painted_ = qt;
   return old;
+}
+
+int KFX_QtImageSurface::PenWidth() const {
+  if (pen_.style == KFX_Pen::Style::Dotted || !painted_) return 1;
+  // A pen much wider than the picture paints no differently near it.
+  const QImage& image = painted_->Image();
+  const int most = 2 * (image.width() + image.height()) + 16;
+  return std::clamp(pen_.width, 1, most);
 }
 
 void KFX_QtImageSurface::ApplyPen() {
@@ -130,11 +187,8 @@ void KFX_QtImageSurface::ApplyPen() {
     pen.setWidth(1);
     pen.setCosmetic(true);
   } else {
-    // A pen much wider than the picture paints no differently near it.
-    const QImage& image = painted_->Image();
-    const int most = 2 * (image.width() + image.height()) + 16;
     pen.setStyle(Qt::SolidLine);
-    pen.setWidth(std::clamp(pen_.width, 1, most));
+    pen.setWidth(PenWidth());
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
   }
@@ -177,9 +231,29 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   if (!image) return;
   // Clip with a border wider than the pen, so that the cut ends and their
   // caps stay outside the picture.
-  const double border = painter_.pen().widthF() + 4;
-  if (!ClipSegment(x0, y0, x1, y1, -border, image->width() + border, image->height() + border)) return;
-  painter_.drawLine(QLine(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)), int(std::lround(y1))));
+  const int width = PenWidth();
+  const double border = width + 4;
+  const double right = image->width() + border, bottom = image->height() + border;
+  const auto inside = [&](double x, double y) { return x >= -border && x <= right && y >= -border && y <= bottom; };
+  // The cut ends stay where they fall, so that the line keeps its course.
+  if ((!inside(x0, y0) || !inside(x1, y1)) && !ClipSegment(x0, y0, x1, y1, -border, right, bottom)) return;
+  if (pen_.style == KFX_Pen::Style::Dotted) {
+    if (QPainter* painter = Painter()) painter->drawLine(QLineF(x0, y0, x1, y1));
+    return;
+  }
+  // A solid line is the rectangle its pen sweeps, with square ends half a
+  // pen width beyond the end points; a line without length is a square.
+  EndPainting();
+  const double half = width / 2.0;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length = std::sqrt(dx * dx + dy * dy);  // the ends lie near the picture
+  const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+  const double ax = x0 - ux * half, ay = y0 - uy * half;  // the ends, caps included
+  const double bx = x1 + ux * half, by = y1 + uy * half;
+  const double nx = -uy * half, ny = ux * half;  // half the pen across the line
+  const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
+  const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
+  FillConvex(*image, px, py, 0xFF000000u | KFX_ToQColor(pen_.color).rgb());
 }
 
 void KFX_QtImageSurface::Ellipse(int left, int top, int right, int bottom) {
@@ -187,11 +261,11 @@ void KFX_QtImageSurface::Ellipse(int left, int top, int right, int bottom) {
   if (!image) return;
   const double l = std::min(left, right), r = std::max(left, right);
   const double t = std::min(top, bottom), b = std::max(top, bottom);
-  const double border = painter_.pen().widthF() + 4;
+  const double border = PenWidth() + 4;
   if (r < -border || l > image->width() + border || b < -border || t > image->height() + border) return;
   const double most = 4.0 * (image->width() + image->height()) + 64;
   if (r - l > most || b - t > most) return;
-  painter_.drawEllipse(QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b))));
+  if (QPainter* painter = Painter()) painter->drawEllipse(QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b))));
 }
 
 void KFX_QtImageSurface::FillRect(int left, int top, int right, int bottom, const KFX_Brush& brush) {
@@ -200,7 +274,7 @@ void KFX_QtImageSurface::FillRect(int left, int top, int right, int bottom, cons
   const int l = std::max(left, 0), t = std::max(top, 0);
   const int r = std::min(right, image->width()), b = std::min(bottom, image->height());
   if (l >= r || t >= b) return;
-  painter_.fillRect(QRect(l, t, r - l, b - t), KFX_ToQColor(brush.color));
+  if (QPainter* painter = Painter()) painter->fillRect(QRect(l, t, r - l, b - t), KFX_ToQColor(brush.color));
 }
 
 void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, KFX_Color transparent) {
@@ -219,10 +293,12 @@ void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, 
     for (int col = 0; col < overlay.width(); ++col)
       line[col] = (line[col] | 0xFF000000u) == key ? 0u : (line[col] | 0xFF000000u);
   }
-  const QPainter::CompositionMode mode = painter_.compositionMode();
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter_.drawImage(QPoint(x, y), overlay);
-  painter_.setCompositionMode(mode);
+  QPainter* painter = Painter();
+  if (!painter) return;
+  const QPainter::CompositionMode mode = painter->compositionMode();
+  painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter->drawImage(QPoint(x, y), overlay);
+  painter->setCompositionMode(mode);
 }
 
 // ---------------------------------------------------------------- factory

@@ -41,7 +41,9 @@ class KFX_QtImage : public KFX_Image {
 
 // Draws only into selected KFX_QtImage colour images; with a mask or another
 // kind of image selected the calls change nothing but the current pen, brush
-// and position. Lines are clipped to the image before Qt sees them, and pens
+// and position. Solid lines are filled straight into the image (the pen's
+// rectangle with square ends); everything else goes through a QPainter that
+// is opened on the first drawing that needs it. Lines are clipped to the image before Qt sees them, and pens
 // and ellipses far larger than the image are held to a size near it, so
 // damaged coordinates cost nothing.
 class KFX_QtImageSurface : public KFX_ImageSurface {
@@ -65,6 +67,9 @@ class KFX_QtImageSurface : public KFX_ImageSurface {
   void ApplyPen();
   void ApplyBrush();
   QImage* Target();
+  QPainter* Painter();  // active on the selected image, or null
+  void EndPainting();
+  int PenWidth() const;
 
   KFX_Image* selected_ = nullptr;
   KFX_QtImage* painted_ = nullptr;  // selected_ when it is drawn into

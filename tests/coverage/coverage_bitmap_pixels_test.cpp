@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -138,6 +140,67 @@ TEST_F(QtImageTest, ZeroLengthAndFarLinesStayCheap) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   surface.SelectImage(nullptr);
   EXPECT_EQ(Histogram(target), (std::map<KFX_Color, int>{{kWhite, 50 * 37}, {kHigh, 50 * 3}}));
+}
+
+// A solid line paints the rectangle its pen sweeps: the segment with square
+// ends half a pen width long, as wide as the pen. A pixel whose centre lies
+// clearly inside is painted, one clearly outside is not; centres on the very
+// edge may go either way.
+TEST_F(QtImageTest, SolidLinesPaintThePenRectangleWithSquareEnds) {
+  struct Case {
+    int x0, y0, x1, y1, width;
+  };
+  const Case cases[] = {
+      {5, 20, 35, 20, 1},  {5, 20, 35, 20, 4},  {20, 3, 20, 37, 5},  {4, 6, 36, 30, 5},  {36, 30, 4, 6, 5},
+      {18, 2, 24, 38, 3},  {3, 35, 37, 29, 2},  {20, 20, 20, 20, 6}, {10, 30, 30, 10, 1}, {-30, -10, 70, 50, 7},
+  };
+  for (const Case& c : cases) {
+    KFX_QtImage target = Image(40, 40, kWhite);
+    KFX_QtImageSurface surface;
+    surface.SelectImage(&target);
+    surface.SelectPen(KFX_Pen::Solid(c.width, kHigh));
+    surface.MoveTo(c.x0, c.y0);
+    surface.LineTo(c.x1, c.y1);
+    surface.SelectImage(nullptr);
+    const double dx = c.x1 - c.x0, dy = c.y1 - c.y0, length = std::sqrt(dx * dx + dy * dy);
+    const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+    const double half = c.width / 2.0, eps = 1e-6;
+    int painted = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const double along = (x - c.x0) * ux + (y - c.y0) * uy;
+        const double across = std::abs((x - c.x0) * -uy + (y - c.y0) * ux);
+        const bool inside = across < half - eps && along > -half + eps && along < length + half - eps;
+        const bool outside = across > half + eps || along < -half - eps || along > length + half + eps;
+        const KFX_Color colour = target.Pixel(x, y);
+        painted += colour == kHigh;
+        if (inside) EXPECT_EQ(colour, kHigh) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " pen "
+                                             << c.width << " at " << x << "," << y;
+        if (outside) EXPECT_EQ(colour, kWhite) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " pen "
+                                               << c.width << " at " << x << "," << y;
+      }
+    EXPECT_GT(painted, 0);
+  }
+}
+
+// Strokes drawn one after another, as a moving section draws them, leave no
+// gap between them, also where they turn.
+TEST_F(QtImageTest, ChainedStrokesLeaveNoGap) {
+  KFX_QtImage target = Image(60, 60, kWhite);
+  KFX_QtImageSurface surface;
+  surface.SelectImage(&target);
+  surface.SelectPen(KFX_Pen::Solid(3, kOk));
+  const int path[][2] = {{5, 5}, {9, 7}, {14, 8}, {20, 12}, {23, 18}, {24, 25}, {22, 31}, {17, 36}, {11, 38}};
+  surface.MoveTo(path[0][0], path[0][1]);
+  for (const auto& p : path) surface.LineTo(p[0], p[1]);
+  // Every point of the centre line is painted.
+  for (std::size_t i = 1; i < std::size(path); ++i)
+    for (int step = 0; step <= 20; ++step) {
+      const double t = step / 20.0;
+      const int x = int(std::lround(path[i - 1][0] + t * (path[i][0] - path[i - 1][0])));
+      const int y = int(std::lround(path[i - 1][1] + t * (path[i][1] - path[i - 1][1])));
+      EXPECT_EQ(target.Pixel(x, y), kOk) << x << "," << y;
+    }
 }
 
 // A map drawn with Qt images: one 2 m boom, 400 x 400 pixels, 2 pixels to

@@ -1,0 +1,86 @@
+// Opening a job as the viewer does (loading the job log into a copy of the
+// report, drawing the coverage maps with Qt, counting the pages) against
+// reading the same file three times the way cat does, in the same run.
+// The ratio of the two is what the open time is judged by; a thousand-record
+// job shows the fixed part.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/program_services.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_gui_runtime.h"
+#include "platform/recording_surface.h"
+#include "report/template.h"
+#include "tools/fdatgen/simulator.h"
+
+namespace {
+
+const std::string& JobLog(int64_t records) {
+  static std::map<int64_t, std::string> paths;
+  std::string& path = paths[records];
+  if (path.empty()) {
+    path = (access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string("fdat-open-") +
+           std::to_string(getpid()) + "-" + std::to_string(records) + ".fdat";
+    fdatgen::SimulatorOptions options;
+    options.output = path;
+    options.records = records;
+    options.seed = 7;
+    std::string error;
+    if (!fdatgen::WriteJobLog(options, &error)) std::abort();
+  }
+  return path;
+}
+
+void BM_ReadThreeTimes(benchmark::State& state) {
+  const std::string& path = JobLog(state.range(0));
+  std::vector<char> buffer(128 * 1024);  // what cat reads at a time
+  for (auto _ : state) {
+    long total = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) std::abort();
+      for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) total += got;
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_OpenJob(benchmark::State& state) {
+  static KFX_RecordingMessageBox quiet;
+  theProgramServices.SetMessageBoxHandler(&quiet);
+  theProgramServices.SetDebugMode(false);
+  static KFX_QtGuiRuntime gui;
+  static KFX_QtGraphics graphics;
+  KFX_SetGraphics(&graphics);
+  static TALVO::REPORT::TEMPLATE master;
+  static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
+  if (!layout) state.SkipWithError("default layout not found");
+  const std::string& path = JobLog(state.range(0));
+  for (auto _ : state) {
+    std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
+    report->LoadJob(path.c_str());
+    KFX_RecordingSurface counting(0);
+    benchmark::DoNotOptimize(report->CountPages(&counting));
+    state.PauseTiming();
+    report.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  KFX_SetGraphics(nullptr);
+}
+
+BENCHMARK(BM_ReadThreeTimes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJob)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
