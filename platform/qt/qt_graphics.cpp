@@ -284,21 +284,25 @@ void KFX_QtImageSurface::DrawTransparent(const KFX_Image& source, int x, int y, 
   if (x >= image->width() || y >= image->height() || static_cast<long long>(x) + qt->width <= 0 ||
       static_cast<long long>(y) + qt->height <= 0)
     return;
-  // The source with the transparent colour made fully transparent and every
-  // other pixel fully opaque, painted over the target.
-  QImage overlay = qt->Image().convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = qRgb(int(transparent & 0xFF), int((transparent >> 8) & 0xFF), int((transparent >> 16) & 0xFF));
-  for (int row = 0; row < overlay.height(); ++row) {
-    auto* line = reinterpret_cast<QRgb*>(overlay.scanLine(row));
-    for (int col = 0; col < overlay.width(); ++col)
-      line[col] = (line[col] | 0xFF000000u) == key ? 0u : (line[col] | 0xFF000000u);
+  // Every pixel of the source but the transparent colour is copied over the
+  // target.
+  EndPainting();
+  const QImage copied =
+      qt->Image().format() == QImage::Format_RGB32 ? qt->Image() : qt->Image().convertToFormat(QImage::Format_RGB32);
+  if (copied.isNull()) return;
+  const QRgb key = 0xFF000000u | KFX_ToQColor(transparent).rgb();
+  // Source rows and columns that land on the target; x and y are known to
+  // be within one picture of it, so none of this overflows.
+  const int firstRow = std::max(0, -y), lastRow = std::min(copied.height(), image->height() - y);
+  const int firstCol = std::max(0, -x), lastCol = std::min(copied.width(), image->width() - x);
+  for (int row = firstRow; row < lastRow; ++row) {
+    const auto* from = reinterpret_cast<const QRgb*>(copied.constScanLine(row));
+    auto* to = reinterpret_cast<QRgb*>(image->scanLine(row + y));
+    for (int col = firstCol; col < lastCol; ++col) {
+      const QRgb pixel = from[col] | 0xFF000000u;
+      if (pixel != key) to[col + x] = pixel;
+    }
   }
-  QPainter* painter = Painter();
-  if (!painter) return;
-  const QPainter::CompositionMode mode = painter->compositionMode();
-  painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter->drawImage(QPoint(x, y), overlay);
-  painter->setCompositionMode(mode);
 }
 
 // ---------------------------------------------------------------- factory
