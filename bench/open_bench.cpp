@@ -56,7 +56,8 @@ void BM_ReadThreeTimes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_OpenJob(benchmark::State& state) {
+// The master report with the default layout, drawn with Qt.
+const TALVO::REPORT::TEMPLATE* Master() {
   static KFX_RecordingMessageBox quiet;
   theProgramServices.SetMessageBoxHandler(&quiet);
   theProgramServices.SetDebugMode(false);
@@ -65,22 +66,37 @@ void BM_OpenJob(benchmark::State& state) {
   KFX_SetGraphics(&graphics);
   static TALVO::REPORT::TEMPLATE master;
   static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
-  if (!layout) state.SkipWithError("default layout not found");
+  return layout ? &master : nullptr;
+}
+
+// Opening with or without the first page count (which draws the coverage
+// maps): the difference is the coverage pass.
+void Open(benchmark::State& state, bool countPages) {
+  const TALVO::REPORT::TEMPLATE* master = Master();
+  if (!master) {
+    state.SkipWithError("default layout not found");
+    return;
+  }
   const std::string& path = JobLog(state.range(0));
   for (auto _ : state) {
-    std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
+    std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master->Clone();
     report->LoadJob(path.c_str());
-    KFX_RecordingSurface counting(0);
-    benchmark::DoNotOptimize(report->CountPages(&counting));
+    if (countPages) {
+      KFX_RecordingSurface counting(0);
+      benchmark::DoNotOptimize(report->CountPages(&counting));
+    }
     state.PauseTiming();
     report.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  KFX_SetGraphics(nullptr);
 }
 
+void BM_LoadJob(benchmark::State& state) { Open(state, false); }
+void BM_OpenJob(benchmark::State& state) { Open(state, true); }
+
 BENCHMARK(BM_ReadThreeTimes)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadJob)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJob)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -122,7 +122,7 @@ bool KFX_ConfigFile::Load(std::string& text) {
   return true;
 }
 
-bool KFX_ConfigFile::Save(const std::string& text) {
+bool KFX_ConfigFile::Save(const std::string& text, const std::string* current) {
   // Lines in ascending case-insensitive order, equal ones in their old order;
   // empty lines are dropped.
   std::vector<std::string> lines;
@@ -139,6 +139,8 @@ bool KFX_ConfigFile::Save(const std::string& text) {
     out += line;
     out += "\r\n";
   }
+  // Writing the same settings again would only cost a rewrite and a flush.
+  if (current && out == *current) return true;
 
   // A settings file the user has made read-only stays as it is.
   struct stat st;
@@ -220,6 +222,7 @@ bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   if (!value) value = "";
   std::string text;
   if (!Load(text)) return false;
+  const std::string current = text;
   std::string needle = std::string(key) + "=";
   std::size_t hit = FindNoCase(text, needle);
   if (hit != std::string::npos) {
@@ -234,7 +237,7 @@ bool KFX_ConfigFile::SetString(const char* key, const char* value) {
     text += '=';
     text += value;
   }
-  return Save(text);
+  return Save(text, &current);
 }
 
 bool KFX_ConfigFile::SetInt(const char* key, int value) {

@@ -53,7 +53,9 @@ class KFX_ConfigFile {
 
  private:
   bool Load(std::string& text);
-  bool Save(const std::string& text);
+  // Writes `text` in the file's form; a file that already holds exactly
+  // that (`current`) is left alone.
+  bool Save(const std::string& text, const std::string* current = nullptr);
 
   std::string fileName_;
   bool createFolder_ = false;  // the per-user fallback folder may not exist yet

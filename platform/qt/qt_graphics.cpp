@@ -93,39 +93,54 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, doub
   return true;
 }
 
-// Fills, in a 32-bit image, the pixels whose centres lie in the convex
-// polygon given by its corners in order. A pixel (x, y) has its centre at
-// (x, y); edges are half open, so polygons that share an edge never both
-// paint the pixels on it.
-void FillConvex(QImage& image, const double (&px)[4], const double (&py)[4], QRgb colour) {
-  double top = py[0], bottom = py[0];
-  double slope[4];
+// The smallest whole number not below v, for values well inside the int
+// range (std::ceil is a library call on most builds).
+inline int Ceil(double v) {
+  const int t = static_cast<int>(v);
+  return t + (v > t);
+}
+
+// Fills, in the 32-bit pixels `bits` (rows `stride` bytes apart, `width` by
+// `height`), the pixels whose centres lie in the convex polygon given by its
+// corners in order. A pixel (x, y) has its centre at (x, y); the polygon's
+// top and left edges belong to it, its bottom and right ones do not, so
+// polygons that share an edge never both paint the pixels on it.
+void FillConvex(uchar* bits, qsizetype stride, int width, int height, const double (&px)[4], const double (&py)[4],
+                QRgb colour) {
+  // The polygon is where every edge's half-plane meets: each edge that is
+  // not level bounds x from the left or from the right along its line
+  // x = a + b y; the level ones are the top and bottom rows.
+  double top = py[0], bottom = py[0], cx = 0, cy = 0;
   for (int i = 0; i < 4; ++i) {
-    const int j = (i + 1) & 3;
     top = std::min(top, py[i]);
     bottom = std::max(bottom, py[i]);
-    slope[i] = py[j] != py[i] ? (px[j] - px[i]) / (py[j] - py[i]) : 0;
+    cx += px[i] / 4;
+    cy += py[i] / 4;
   }
-  const int first = std::max(0, static_cast<int>(std::ceil(top)));
-  const int last = std::min(image.height(), static_cast<int>(std::ceil(bottom)));
-  const int width = image.width();
-  for (int y = first; y < last; ++y) {
-    double left = 0, right = 0;
-    int crossings = 0;
-    for (int i = 0; i < 4; ++i) {
-      const double y0 = py[i], y1 = py[(i + 1) & 3];
-      if ((y0 <= y && y < y1) || (y1 <= y && y < y0)) {
-        const double x = px[i] + (y - y0) * slope[i];
-        left = crossings == 0 ? x : std::min(left, x);
-        right = crossings == 0 ? x : std::max(right, x);
-        ++crossings;
-      }
+  double leftA[4], leftB[4], rightA[4], rightB[4];
+  int lefts = 0, rights = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) & 3;
+    const double dy = py[j] - py[i];
+    if (std::abs(dy) < 1e-9) continue;
+    const double b = (px[j] - px[i]) / dy, a = px[i] - b * py[i];
+    if (cx >= a + b * cy) {
+      leftA[lefts] = a;
+      leftB[lefts++] = b;
+    } else {
+      rightA[rights] = a;
+      rightB[rights++] = b;
     }
-    if (crossings < 2) continue;
-    const int from = std::max(0, static_cast<int>(std::ceil(left)));
-    const int to = std::min(width, static_cast<int>(std::ceil(right)));
+  }
+  const int first = std::max(0, Ceil(top));
+  const int last = std::min(height, Ceil(bottom));
+  for (int y = first; y < last; ++y) {
+    double left = 0, right = width;
+    for (int k = 0; k < lefts; ++k) left = std::max(left, leftA[k] + leftB[k] * y);
+    for (int k = 0; k < rights; ++k) right = std::min(right, rightA[k] + rightB[k] * y);
+    const int from = Ceil(left), to = Ceil(right);
     if (from >= to) continue;
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
     std::fill(line + from, line + to, colour);
   }
 }
@@ -227,18 +242,20 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   double x0 = x_, y0 = y_, x1 = x, y1 = y;
   x_ = x;
   y_ = y;
-  QImage* image = Target();
-  if (!image) return;
+  if (!painted_) return;
+  QImage& image = painted_->Image();
+  const int imageWidth = image.width(), imageHeight = image.height();
   // Clip with a border wider than the pen, so that the cut ends and their
-  // caps stay outside the picture.
+  // caps stay outside the picture; the cut ends stay where they fall, so
+  // that the line keeps its course.
   const int width = PenWidth();
   const double border = width + 4;
-  const double right = image->width() + border, bottom = image->height() + border;
-  const auto inside = [&](double x, double y) { return x >= -border && x <= right && y >= -border && y <= bottom; };
-  // The cut ends stay where they fall, so that the line keeps its course.
-  if ((!inside(x0, y0) || !inside(x1, y1)) && !ClipSegment(x0, y0, x1, y1, -border, right, bottom)) return;
+  const double farX = imageWidth + border, farY = imageHeight + border;
+  const auto inside = [&](double px, double py) { return px >= -border && px <= farX && py >= -border && py <= farY; };
+  if ((!inside(x0, y0) || !inside(x1, y1)) && !ClipSegment(x0, y0, x1, y1, -border, farX, farY)) return;
   if (pen_.style == KFX_Pen::Style::Dotted) {
-    if (QPainter* painter = Painter()) painter->drawLine(QLineF(x0, y0, x1, y1));
+    if (QPainter* painter = Painter())
+      painter->drawLine(QLineF(std::round(x0), std::round(y0), std::round(x1), std::round(y1)));
     return;
   }
   // A solid line is the rectangle its pen sweeps, with square ends half a
@@ -246,14 +263,36 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   EndPainting();
   const double half = width / 2.0;
   const double dx = x1 - x0, dy = y1 - y0;
-  const double length = std::sqrt(dx * dx + dy * dy);  // the ends lie near the picture
+  const double length = std::sqrt(dx * dx + dy * dy);
   const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
   const double ax = x0 - ux * half, ay = y0 - uy * half;  // the ends, caps included
   const double bx = x1 + ux * half, by = y1 + uy * half;
   const double nx = -uy * half, ny = ux * half;  // half the pen across the line
   const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
   const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
-  FillConvex(*image, px, py, 0xFF000000u | KFX_ToQColor(pen_.color).rgb());
+  const QRgb colour = qRgb(int(pen_.color & 0xFF), int((pen_.color >> 8) & 0xFF), int((pen_.color >> 16) & 0xFF));
+  const int left = std::max(0, Ceil(std::min({px[0], px[1], px[2], px[3]})));
+  const int right = std::min(imageWidth, Ceil(std::max({px[0], px[1], px[2], px[3]})));
+  const int top = std::max(0, Ceil(std::min({py[0], py[1], py[2], py[3]})));
+  const int bottom = std::min(imageHeight, Ceil(std::max({py[0], py[1], py[2], py[3]})));
+  if (left >= right || top >= bottom) return;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  if ((right - left) * (bottom - top) > 256) {
+    FillConvex(bits, stride, imageWidth, imageHeight, px, py, colour);
+    return;
+  }
+  // A short stroke, most of the coverage: every pixel of its box is tried
+  // by where its centre falls along and across the line.
+  for (int y = top; y < bottom; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    const double ry = y - ay;
+    for (int x = left; x < right; ++x) {
+      const double rx = x - ax;
+      const double along = rx * ux + ry * uy, across = ry * ux - rx * uy + half;
+      if (along >= 0 && along < length + width && across >= 0 && across < width) line[x] = colour;
+    }
+  }
 }
 
 void KFX_QtImageSurface::Ellipse(int left, int top, int right, int bottom) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,30 @@ TEST_F(ConfigFileTest, EqualLinesKeepTheirOrder) {
   WriteFile(path, "dup=1\r\nDUP=1\r\nb=1\r\nDup=1\r\n");
   ASSERT_TRUE(config.SetString("a", "0"));
   EXPECT_EQ(ReadFile(path), "a=0\r\nb=1\r\ndup=1\r\nDUP=1\r\nDup=1\r\n");
+}
+
+// Storing what the file already holds leaves the file alone (the program
+// stores its settings at every start); any change, even of a key's case or
+// of the line ends, is written.
+TEST_F(ConfigFileTest, StoringTheSameSettingsDoesNotRewriteTheFile) {
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  ASSERT_TRUE(config.SetInt("CoverageMap.Colors.ok", 65280));
+  ASSERT_TRUE(config.SetBool("Export.Filter", true));
+  const auto first = inode();
+  EXPECT_TRUE(config.SetInt("CoverageMap.Colors.ok", 65280));
+  EXPECT_TRUE(config.SetString("Export.Filter", "1"));
+  EXPECT_EQ(inode(), first);
+  EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
+  WriteFile(path, "CoverageMap.Colors.ok=65280\nEXPORT.FILTER=1\n");
+  const auto handWritten = inode();
+  EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
+  EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
+  EXPECT_NE(inode(), handWritten);
 }
 
 TEST_F(ConfigFileTest, ValueEndsAtCarriageReturnOrLineFeed) {
