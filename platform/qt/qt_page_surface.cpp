@@ -94,6 +94,9 @@ void KFX_QtPageSurface::Init() {
   painter_->setRenderHint(QPainter::Antialiasing, false);
   painter_->setRenderHint(QPainter::TextAntialiasing, true);
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Coverage maps are flat colours whose exact values tell the rate class:
+  // PDF and print output keep them lossless (never JPEG).
+  painter_->setRenderHint(QPainter::LosslessImageRendering, true);
   ApplyPen();
   ApplyBrush();
   RealizeFont();

@@ -534,6 +534,27 @@ TEST(QtPdfDocumentTest, PdfinfoReadsTwoLetterPages) {
   EXPECT_NE(text.find("612 x 792 pts"), std::string::npos) << text;
 }
 
+// A coverage map's colours are its meaning: pictures go into the PDF
+// losslessly, never as JPEG.
+TEST(QtPdfDocumentTest, PicturesAreStoredLosslessly) {
+  fdattest::TempDir dir;
+  const std::string path = dir.file("map.pdf");
+  KFX_QtImage map;
+  ASSERT_TRUE(map.Create(300, 200, KFX_ImageFormat::Color));
+  map.Fill(kGreen);
+  for (int y = 40; y < 90; ++y)
+    for (int x = 30; x < 250; ++x) map.Image().setPixel(x, y, KFX_ToQColor((x / 7) % 2 ? kRed : kBlue).rgb());
+  {
+    KFX_PdfDocument pdf(path);
+    ASSERT_TRUE(pdf.IsOpen()) << pdf.Error();
+    pdf.Surface()->StretchBitmap(map, 1000, -1000, 3000, -2000);
+    ASSERT_TRUE(pdf.Close()) << pdf.Error();
+  }
+  const std::string bytes = fdattest::ReadFile(path);
+  EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
+  EXPECT_EQ(bytes.find("/DCTDecode"), std::string::npos);
+}
+
 TEST(QtPdfDocumentTest, ReportsAFileThatCannotBeWritten) {
   fdattest::TempDir dir;
   struct Case {
