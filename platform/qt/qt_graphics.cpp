@@ -271,28 +271,7 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
   const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
   const QRgb colour = qRgb(int(pen_.color & 0xFF), int((pen_.color >> 8) & 0xFF), int((pen_.color >> 16) & 0xFF));
-  const int left = std::max(0, Ceil(std::min({px[0], px[1], px[2], px[3]})));
-  const int right = std::min(imageWidth, Ceil(std::max({px[0], px[1], px[2], px[3]})));
-  const int top = std::max(0, Ceil(std::min({py[0], py[1], py[2], py[3]})));
-  const int bottom = std::min(imageHeight, Ceil(std::max({py[0], py[1], py[2], py[3]})));
-  if (left >= right || top >= bottom) return;
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
-  if ((right - left) * (bottom - top) > 256) {
-    FillConvex(bits, stride, imageWidth, imageHeight, px, py, colour);
-    return;
-  }
-  // A short stroke, most of the coverage: every pixel of its box is tried
-  // by where its centre falls along and across the line.
-  for (int y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-    const double ry = y - ay;
-    for (int x = left; x < right; ++x) {
-      const double rx = x - ax;
-      const double along = rx * ux + ry * uy, across = ry * ux - rx * uy + half;
-      if (along >= 0 && along < length + width && across >= 0 && across < width) line[x] = colour;
-    }
-  }
+  FillConvex(image.bits(), image.bytesPerLine(), imageWidth, imageHeight, px, py, colour);
 }
 
 void KFX_QtImageSurface::Ellipse(int left, int top, int right, int bottom) {
