@@ -3,37 +3,17 @@
 // growing length.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/simulated_job.h"
 #include "core/program_services.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
 #include "report/template.h"
-#include "tools/fdatgen/simulator.h"
 
 namespace {
-
-const std::string& JobLog(int64_t records) {
-  static std::map<int64_t, std::string> paths;
-  std::string& path = paths[records];
-  if (path.empty()) {
-    path = (access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string("fdat-coverage-") +
-           std::to_string(getpid()) + "-" + std::to_string(records) + ".fdat";
-    fdatgen::SimulatorOptions options;
-    options.output = path;
-    options.records = records;
-    options.seed = 7;
-    options.products = 3;
-    std::string error;
-    if (!fdatgen::WriteJobLog(options, &error)) std::abort();
-  }
-  return path;
-}
 
 void BM_BuildCoverageMaps(benchmark::State& state) {
   static KFX_RecordingMessageBox quiet;
@@ -44,7 +24,7 @@ void BM_BuildCoverageMaps(benchmark::State& state) {
   static TALVO::REPORT::TEMPLATE master;
   static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
   if (!layout) state.SkipWithError("default layout not found");
-  const std::string& path = JobLog(state.range(0));
+  const std::string& path = fdatbench::SimulatedJobLog(state.range(0), 3);
   std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
   report->LoadJob(path.c_str());
   for (auto _ : state) {

@@ -9,39 +9,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/simulated_job.h"
 #include "core/program_services.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/qt_gui_runtime.h"
 #include "platform/recording_surface.h"
 #include "report/template.h"
-#include "tools/fdatgen/simulator.h"
 
 namespace {
 
-const std::string& JobLog(int64_t records) {
-  static std::map<int64_t, std::string> paths;
-  std::string& path = paths[records];
-  if (path.empty()) {
-    path = (access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string("fdat-open-") +
-           std::to_string(getpid()) + "-" + std::to_string(records) + ".fdat";
-    fdatgen::SimulatorOptions options;
-    options.output = path;
-    options.records = records;
-    options.seed = 7;
-    std::string error;
-    if (!fdatgen::WriteJobLog(options, &error)) std::abort();
-  }
-  return path;
-}
-
 void BM_ReadThreeTimes(benchmark::State& state) {
-  const std::string& path = JobLog(state.range(0));
+  const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
   std::vector<char> buffer(128 * 1024);  // what cat reads at a time
   for (auto _ : state) {
     long total = 0;
@@ -77,7 +60,7 @@ void Open(benchmark::State& state, bool countPages) {
     state.SkipWithError("default layout not found");
     return;
   }
-  const std::string& path = JobLog(state.range(0));
+  const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master->Clone();
     report->LoadJob(path.c_str());

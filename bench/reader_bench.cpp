@@ -2,31 +2,15 @@
 // plain and with a typed copy of every GPS fix, and the validity check alone.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "bench/simulated_job.h"
 #include "joblog/fdat_input_file.h"
-#include "tools/fdatgen/simulator.h"
 
 namespace {
 
-const std::string& JobLog() {
-  static const std::string path = [] {
-    std::string p = (access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + std::string("fdat-bench-") +
-                    std::to_string(getpid()) + ".fdat";
-    fdatgen::SimulatorOptions options;
-    options.output = p;
-    options.records = 200000;
-    options.seed = 7;
-    std::string error;
-    if (!fdatgen::WriteJobLog(options, &error)) std::abort();
-    std::atexit([] { unlink(JobLog().c_str()); });
-    return p;
-  }();
-  return path;
-}
+const std::string& JobLog() { return fdatbench::SimulatedJobLog(200000); }
 
 void BM_LoadNext(benchmark::State& state) {
   int64_t records = 0;
