@@ -342,6 +342,12 @@ TEST_F(LoadJobTest, SimulatedJobsLoad) {
     EXPECT_TRUE(r->GetExtents().IsValid()) << seed;
     EXPECT_GE(r->GetJobData().boomCount, 1);
     EXPECT_NE(Page(*r, "Equipment.Speed"), "0.0 MPH");
+    // The chain's master names the products chained to it.
+    const int products = r->GetJobData().ProductCount();
+    ASSERT_GE(products, 1);
+    SECTION* master = r->GetProductSection(products - 1);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(!Hidden(master->items, "Product.Chained"), options.chain) << seed;
   }
 }
 

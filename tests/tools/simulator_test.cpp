@@ -474,7 +474,8 @@ TEST_F(SimulatorTest, JobRecordsAgreeWithEachOther) {
     ASSERT_TRUE(log.opened);
     auto counts = CountById(log);
 
-    // Booms come first, then the job close, then its products.
+    // Booms come first, then the job close, the product chain, then the
+    // products (a product's title depends on the chain read before it).
     ASSERT_GE(log.records.size(), 10u);
     EXPECT_EQ(log.records[0].id, FDAT_ID_APPLRPT_BOOM);
     const Record* close = nullptr;
@@ -486,7 +487,10 @@ TEST_F(SimulatorTest, JobRecordsAgreeWithEachOther) {
         EXPECT_NE(close, nullptr) << "product before the job close";
         ++products;
       }
-      if (r.id == FDAT_ID_PRODCHAIN) chain = As<FDAT_PRODCHAIN>(r);
+      if (r.id == FDAT_ID_PRODCHAIN) {
+        EXPECT_EQ(products, 0) << "product chain after a product";
+        chain = As<FDAT_PRODCHAIN>(r);
+      }
       if (r.id == KFX_FDAT_ID_GPS_SOLUTION) EXPECT_NE(close, nullptr);
     }
     ASSERT_NE(close, nullptr);

@@ -505,6 +505,14 @@ void Simulator::WriteJobRecords() {
   close.productCount = static_cast<int32_t>(products_.size());
   Emit(close);
 
+  // The field computer writes the chain ahead of the products it joins.
+  if (chainFirst_ >= 0) {
+    FDAT_PRODCHAIN chain{};
+    for (int c = chainFirst_, order = 1; c < o_.products; ++c, ++order) chain.inChain[c] = static_cast<uint8_t>(order);
+    chain.master = static_cast<int16_t>(chainFirst_);
+    Emit(chain);
+  }
+
   for (std::size_t j = 0; j < products_.size(); ++j) {
     FDAT_PRODUCT_INFORMATION r = products_[j].record;
     if (known_ && j < known_->area.size()) {
@@ -518,13 +526,6 @@ void Simulator::WriteJobRecords() {
       std::memset(r.tankNumber, 0, sizeof r.tankNumber);
     }
     Emit(r, o_.oldLengths ? FDAT_PRODUCT_OLD_SIZE : sizeof r);
-  }
-
-  if (chainFirst_ >= 0) {
-    FDAT_PRODCHAIN chain{};
-    for (int c = chainFirst_, order = 1; c < o_.products; ++c, ++order) chain.inChain[c] = static_cast<uint8_t>(order);
-    chain.master = static_cast<int16_t>(chainFirst_);
-    Emit(chain);
   }
 
   FDAT_APPLRPT_MISC misc{};
