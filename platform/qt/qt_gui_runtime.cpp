@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
 
 namespace {
 
@@ -10,6 +11,19 @@ int g_argc = 1;
 char g_name[] = "FdatViewer";
 char* g_argv[] = {g_name, nullptr};
 
+QtMessageHandler g_previous = nullptr;
+
+// Without a session (a command run from cron or over ssh) Qt says that
+// XDG_RUNTIME_DIR is not set and goes on with a private folder of its own;
+// the command line has nothing to do about it, so that notice is dropped.
+void QuietStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  if (g_previous)
+    g_previous(type, context, message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 KFX_QtGuiRuntime::KFX_QtGuiRuntime() {
@@ -17,7 +31,9 @@ KFX_QtGuiRuntime::KFX_QtGuiRuntime() {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  g_previous = qInstallMessageHandler(QuietStart);
   app_ = std::make_unique<QGuiApplication>(g_argc, g_argv);
+  qInstallMessageHandler(g_previous);
 }
 
 KFX_QtGuiRuntime::~KFX_QtGuiRuntime() = default;

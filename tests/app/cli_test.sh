@@ -53,6 +53,9 @@ expect_failure "missing file" "Failed to open document." -d "$work/missing.fdat"
 expect_failure "not a job log" "The XML file cannot be exported." -x "$work/notes.fdat"
 expect_failure "no positions" "The Shape File cannot be exported." -d "$work/notes.fdat"
 expect_failure "not a command-line request" "desktop window" "$work/job1.fdat"
+# Run from cron or over ssh (no session folder), a good run says nothing.
+check "--pdf without XDG_RUNTIME_DIR writes nothing on standard error" sh -c \
+  "env -u XDG_RUNTIME_DIR '$viewer' --pdf '$work/quiet.pdf' '$work/job1.fdat' 2>'$work/quiet.err' && [ ! -s '$work/quiet.err' ] || { cat '$work/quiet.err'; false; }"
 check "help shows the usage" sh -c "'$viewer' help 2>&1 | grep -q 'Command parameters'"
 
 echo "$passes passed, $failures failed"
