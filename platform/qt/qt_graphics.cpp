@@ -12,6 +12,50 @@ KFX_Color KFX_FromQRgb(QRgb rgb) {
   return KFX_Color(qRed(rgb)) | (KFX_Color(qGreen(rgb)) << 8) | (KFX_Color(qBlue(rgb)) << 16);
 }
 
+QPen KFX_ToQPen(const KFX_Pen& pen, double solidWidth) {
+  QPen made(KFX_ToQColor(pen.color));
+  if (pen.style == KFX_Pen::Style::Dotted) {
+    made.setStyle(Qt::DotLine);
+    made.setWidth(1);
+    made.setCosmetic(true);
+  } else {
+    made.setStyle(Qt::SolidLine);
+    made.setWidthF(solidWidth);
+    made.setCapStyle(Qt::SquareCap);
+    made.setJoinStyle(Qt::MiterJoin);
+  }
+  return made;
+}
+
+QBrush KFX_ToQBrush(const KFX_Brush& brush) {
+  return brush.hollow ? QBrush(Qt::NoBrush) : QBrush(KFX_ToQColor(brush.color));
+}
+
+bool KFX_ClipSegment(QPointF& a, QPointF& b, const QRectF& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const QPointF start = a;
+  a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+  b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+  return true;
+}
+
 // ---------------------------------------------------------------- images
 
 KFX_QtImage::~KFX_QtImage() { Release(); }
@@ -62,36 +106,6 @@ bool KFX_QtImage::Adopt(const QImage& image) {
 // ---------------------------------------------------------------- surface
 
 namespace {
-
-// Cuts the segment (x0, y0)-(x1, y1) to the box [lo, hiX] x [lo, hiY];
-// false when nothing of it lies inside.
-bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hiX, double hiY) {
-  double t0 = 0, t1 = 1;
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - lo, hiX - x0, y0 - lo, hiY - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
-  const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
-  x0 = ax;
-  y0 = ay;
-  x1 = bx;
-  y1 = by;
-  return true;
-}
 
 // The smallest whole number not below v, for values well inside the int
 // range (std::ceil is a library call on most builds).
@@ -194,28 +208,11 @@ int KFX_QtImageSurface::PenWidth() const {
 }
 
 void KFX_QtImageSurface::ApplyPen() {
-  if (!painter_.isActive()) return;
-  QPen pen(KFX_ToQColor(pen_.color));
-  if (pen_.style == KFX_Pen::Style::Dotted) {
-    // One pixel on, two off.
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-  } else {
-    pen.setStyle(Qt::SolidLine);
-    pen.setWidth(PenWidth());
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-  }
-  painter_.setPen(pen);
+  if (painter_.isActive()) painter_.setPen(KFX_ToQPen(pen_, PenWidth()));
 }
 
 void KFX_QtImageSurface::ApplyBrush() {
-  if (!painter_.isActive()) return;
-  if (brush_.hollow)
-    painter_.setBrush(Qt::NoBrush);
-  else
-    painter_.setBrush(KFX_ToQColor(brush_.color));
+  if (painter_.isActive()) painter_.setBrush(KFX_ToQBrush(brush_));
 }
 
 KFX_Pen KFX_QtImageSurface::SelectPen(const KFX_Pen& pen) {
@@ -239,7 +236,7 @@ void KFX_QtImageSurface::MoveTo(int x, int y) {
 }
 
 void KFX_QtImageSurface::LineTo(int x, int y) {
-  double x0 = x_, y0 = y_, x1 = x, y1 = y;
+  QPointF a(x_, y_), b(x, y);
   x_ = x;
   y_ = y;
   if (!painted_) return;
@@ -250,9 +247,9 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   // that the line keeps its course.
   const int width = PenWidth();
   const double border = width + 4;
-  const double farX = imageWidth + border, farY = imageHeight + border;
-  const auto inside = [&](double px, double py) { return px >= -border && px <= farX && py >= -border && py <= farY; };
-  if ((!inside(x0, y0) || !inside(x1, y1)) && !ClipSegment(x0, y0, x1, y1, -border, farX, farY)) return;
+  const QRectF box(QPointF(-border, -border), QPointF(imageWidth + border, imageHeight + border));
+  if ((!box.contains(a) || !box.contains(b)) && !KFX_ClipSegment(a, b, box)) return;
+  const double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
   if (pen_.style == KFX_Pen::Style::Dotted) {
     if (QPainter* painter = Painter())
       painter->drawLine(QLineF(std::round(x0), std::round(y0), std::round(x1), std::round(y1)));
@@ -270,7 +267,7 @@ void KFX_QtImageSurface::LineTo(int x, int y) {
   const double nx = -uy * half, ny = ux * half;  // half the pen across the line
   const double px[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
   const double py[4] = {ay + ny, by + ny, by - ny, ay - ny};
-  const QRgb colour = qRgb(int(pen_.color & 0xFF), int((pen_.color >> 8) & 0xFF), int((pen_.color >> 16) & 0xFF));
+  const QRgb colour = KFX_ToQColor(pen_.color).rgb();
   FillConvex(image.bits(), image.bytesPerLine(), imageWidth, imageHeight, px, py, colour);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <memory>
 
 #include "platform/graphics.h"
@@ -91,3 +92,9 @@ class KFX_QtGraphics : public KFX_GraphicsFactory {
 
 QColor KFX_ToQColor(KFX_Color color);
 KFX_Color KFX_FromQRgb(QRgb rgb);
+// A solid pen `solidWidth` device pixels wide with square ends and mitred
+// joins, or a dotted one-pixel cosmetic pen (one pixel on, two off).
+QPen KFX_ToQPen(const KFX_Pen& pen, double solidWidth);
+QBrush KFX_ToQBrush(const KFX_Brush& brush);
+// Cuts the segment a-b to `box`; false when nothing of it lies inside.
+bool KFX_ClipSegment(QPointF& a, QPointF& b, const QRectF& box);

@@ -18,31 +18,6 @@ namespace {
 constexpr double kMaxDeviceSize = 1e7;
 
 // Cuts the segment a-b to `box`; false when nothing of it lies inside.
-bool ClipSegment(QPointF& a, QPointF& b, const QRectF& box) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  const QPointF start = a;
-  a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
-  b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
-  return true;
-}
-
 QRectF Grown(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
 
 bool Sane(const QRectF& r) {
@@ -156,27 +131,11 @@ QRectF KFX_QtPageSurface::Visible() const {
 // ---------------------------------------------------------------- pens
 
 void KFX_QtPageSurface::ApplyPen() {
-  if (!Active()) return;
-  QPen pen(KFX_ToQColor(pen_.color));
-  if (pen_.style == KFX_Pen::Style::Dotted) {
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-  } else {
-    pen.setStyle(Qt::SolidLine);
-    pen.setWidthF(std::clamp(pen_.width * dpiX_ / 1000.0, 1.0, kMaxDeviceSize));
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-  }
-  painter_->setPen(pen);
+  if (Active()) painter_->setPen(KFX_ToQPen(pen_, std::clamp(pen_.width * dpiX_ / 1000.0, 1.0, kMaxDeviceSize)));
 }
 
 void KFX_QtPageSurface::ApplyBrush() {
-  if (!Active()) return;
-  if (brush_.hollow)
-    painter_->setBrush(Qt::NoBrush);
-  else
-    painter_->setBrush(KFX_ToQColor(brush_.color));
+  if (Active()) painter_->setBrush(KFX_ToQBrush(brush_));
 }
 
 double KFX_QtPageSurface::PenReach() const {
@@ -211,7 +170,7 @@ void KFX_QtPageSurface::LineTo(int x, int y) {
   y_ = y;
   if (!Active()) return;
   // The cut ends stay outside the visible area together with their caps.
-  if (!ClipSegment(a, b, Grown(Visible(), PenReach()))) return;
+  if (!KFX_ClipSegment(a, b, Grown(Visible(), PenReach()))) return;
   painter_->drawLine(QLineF(a, b));
 }
 
