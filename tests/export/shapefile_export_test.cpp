@@ -25,6 +25,7 @@
 #include "export/shape_layer.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
+#include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
 
@@ -760,34 +761,18 @@ std::vector<std::string> ShapeFiles(const std::string& folder) {
 }
 
 TEST(ShapeExportRun, SimulatedJobsExportEveryLayer) {
-  struct Case {
-    const char* name;
-    uint64_t seed;
-    int products;
-    int booms;
-    bool oldLengths;
-    bool chain;
-    fdatgen::Damage damage;
-  } cases[] = {
+  const fdattest::SimulatedJob cases[] = {
       {"two products", 3, 2, 6, false, false, fdatgen::Damage::None},
       {"five products, sixteen booms", 11, 5, 16, false, false, fdatgen::Damage::None},
       {"old lengths and a chain", 5, 3, 4, true, true, fdatgen::Damage::None},
       {"damaged", 9, 2, 6, false, false, fdatgen::Damage::Both},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const fdattest::SimulatedJob& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     SettingsFile settings(dir.file("settings.ini"));
     CapturedReports reports;
-    fdatgen::SimulatorOptions options;
-    options.seed = c.seed;
-    options.output = dir.file("day.fdat");
-    options.products = c.products;
-    options.booms = c.booms;
-    options.records = 12000;
-    options.oldLengths = c.oldLengths;
-    options.chain = c.chain;
-    options.damage = c.damage;
+    const fdatgen::SimulatorOptions options = c.Options(dir.file("day.fdat"), 12000);
     std::string error;
     fdatgen::SimulatorSummary summary;
     ASSERT_TRUE(fdatgen::WriteJobLog(options, &error, &summary)) << error;

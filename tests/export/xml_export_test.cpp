@@ -22,6 +22,7 @@
 #include "joblog/fdat_output_file.h"
 #include "joblog/fdat_records.h"
 #include "report/template.h"
+#include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
 
@@ -368,17 +369,8 @@ TEST(XmlExportTexts, NotesAreWrittenOnOneLine) {
 
 // ---- simulated jobs -----------------------------------------------------------
 
-struct SimulatedCase {
-  const char* what;
-  uint64_t seed;
-  int products;
-  int booms;
-  bool oldLengths;
-  bool chain;
-  fdatgen::Damage damage;
-};
+using SimulatedCase = fdattest::SimulatedJob;
 
-void PrintTo(const SimulatedCase& c, std::ostream* os) { *os << c.what; }
 
 class XmlExportSimulated : public ::testing::TestWithParam<SimulatedCase> {};
 
@@ -394,15 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(XmlExportSimulated, IsWellFormedWithASegmentOfEveryPositionPerProduct) {
   const SimulatedCase& c = GetParam();
   TempDir dir;
-  fdatgen::SimulatorOptions options;
-  options.seed = c.seed;
-  options.output = dir.file("job.fdat");
-  options.products = c.products;
-  options.booms = c.booms;
-  options.records = 6000;
-  options.oldLengths = c.oldLengths;
-  options.chain = c.chain;
-  options.damage = c.damage;
+  const fdatgen::SimulatorOptions options = c.Options(dir.file("job.fdat"), 6000);
   std::string error;
   fdatgen::SimulatorSummary summary;
   ASSERT_TRUE(fdatgen::WriteJobLog(options, &error, &summary)) << error;
