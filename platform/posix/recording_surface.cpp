@@ -90,18 +90,33 @@ std::string KFX_SurfaceCall::ToString() const {
   return text;
 }
 
+namespace {
+
+using Kind = KFX_SurfaceCall::Kind;
+
+KFX_SurfaceCall Call(Kind kind, int x1 = 0, int y1 = 0, int x2 = 0, int y2 = 0) {
+  KFX_SurfaceCall c;
+  c.kind = kind;
+  c.x1 = x1;
+  c.y1 = y1;
+  c.x2 = x2;
+  c.y2 = y2;
+  return c;
+}
+
+}  // namespace
+
 void KFX_RecordingSurface::Record(const KFX_SurfaceCall& call) {
   if (calls_.size() < limit_) {
     calls_.push_back(call);
-    calls_.back().image = call.kind == KFX_SurfaceCall::Kind::SelectImage ? call.image : image_;
+    calls_.back().image = call.kind == Kind::SelectImage ? call.image : image_;
   } else {
     ++dropped_;
   }
 }
 
 KFX_Pen KFX_RecordingSurface::SelectPen(const KFX_Pen& pen) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SelectPen;
+  KFX_SurfaceCall c = Call(Kind::SelectPen);
   c.pen = pen;
   Record(c);
   KFX_Pen old = pen_;
@@ -110,8 +125,7 @@ KFX_Pen KFX_RecordingSurface::SelectPen(const KFX_Pen& pen) {
 }
 
 KFX_Brush KFX_RecordingSurface::SelectBrush(const KFX_Brush& brush) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SelectBrush;
+  KFX_SurfaceCall c = Call(Kind::SelectBrush);
   c.brush = brush;
   Record(c);
   KFX_Brush old = brush_;
@@ -120,22 +134,14 @@ KFX_Brush KFX_RecordingSurface::SelectBrush(const KFX_Brush& brush) {
 }
 
 void KFX_RecordingSurface::MoveTo(int x, int y) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::MoveTo;
-  c.x1 = x;
-  c.y1 = y;
+  KFX_SurfaceCall c = Call(Kind::MoveTo, x, y);
   Record(c);
   x_ = x;
   y_ = y;
 }
 
 void KFX_RecordingSurface::LineTo(int x, int y) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::LineTo;
-  c.x1 = x_;
-  c.y1 = y_;
-  c.x2 = x;
-  c.y2 = y;
+  KFX_SurfaceCall c = Call(Kind::LineTo, x_, y_, x, y);
   c.pen = pen_;
   Record(c);
   x_ = x;
@@ -143,24 +149,14 @@ void KFX_RecordingSurface::LineTo(int x, int y) {
 }
 
 void KFX_RecordingSurface::Ellipse(int left, int top, int right, int bottom) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::Ellipse;
-  c.x1 = left;
-  c.y1 = top;
-  c.x2 = right;
-  c.y2 = bottom;
+  KFX_SurfaceCall c = Call(Kind::Ellipse, left, top, right, bottom);
   c.pen = pen_;
   c.brush = brush_;
   Record(c);
 }
 
 void KFX_RecordingSurface::FillRect(int left, int top, int right, int bottom, const KFX_Brush& brush) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::FillRect;
-  c.x1 = left;
-  c.y1 = top;
-  c.x2 = right;
-  c.y2 = bottom;
+  KFX_SurfaceCall c = Call(Kind::FillRect, left, top, right, bottom);
   c.brush = brush;
   Record(c);
   auto* target = dynamic_cast<KFX_MemoryImage*>(image_);
@@ -172,10 +168,7 @@ void KFX_RecordingSurface::FillRect(int left, int top, int right, int bottom, co
 }
 
 void KFX_RecordingSurface::DrawTransparent(const KFX_Image& source, int x, int y, KFX_Color transparent) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::DrawTransparent;
-  c.x1 = x;
-  c.y1 = y;
+  KFX_SurfaceCall c = Call(Kind::DrawTransparent, x, y);
   c.color = transparent;
   c.source = &source;
   Record(c);
@@ -196,8 +189,7 @@ void KFX_RecordingSurface::DrawTransparent(const KFX_Image& source, int x, int y
 }
 
 KFX_Image* KFX_RecordingSurface::SelectImage(KFX_Image* image) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SelectImage;
+  KFX_SurfaceCall c = Call(Kind::SelectImage);
   c.image = image;
   Record(c);
   KFX_Image* old = image_;
@@ -208,8 +200,7 @@ KFX_Image* KFX_RecordingSurface::SelectImage(KFX_Image* image) {
 KFX_PlatformFont* KFX_RecordingSurface::SelectFont(KFX_PlatformFont* font) {
   KFX_PlatformFont* previous = font_;
   font_ = font;
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SelectFont;
+  KFX_SurfaceCall c = Call(Kind::SelectFont);
   c.text = font ? font->Description().faceName : "";
   c.x1 = font ? font->Description().height : 0;
   Record(c);
@@ -217,16 +208,13 @@ KFX_PlatformFont* KFX_RecordingSurface::SelectFont(KFX_PlatformFont* font) {
 }
 
 void KFX_RecordingSurface::SetTextColor(KFX_Color color) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SetTextColor;
+  KFX_SurfaceCall c = Call(Kind::SetTextColor);
   c.color = color;
   Record(c);
 }
 
 void KFX_RecordingSurface::SetTextAlign(int align) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::SetTextAlign;
-  c.x1 = align;
+  KFX_SurfaceCall c = Call(Kind::SetTextAlign, align);
   Record(c);
 }
 
@@ -238,33 +226,20 @@ int KFX_RecordingSurface::MeasureText(const char* text, int length) {
 }
 
 void KFX_RecordingSurface::DrawText(int x, int y, const char* text, int length) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::DrawText;
-  c.x1 = x;
-  c.y1 = y;
+  KFX_SurfaceCall c = Call(Kind::DrawText, x, y);
   if (text && length > 0) c.text.assign(text, static_cast<std::size_t>(length));
   Record(c);
 }
 
 void KFX_RecordingSurface::Rectangle(int left, int top, int right, int bottom) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::Rectangle;
-  c.x1 = left;
-  c.y1 = top;
-  c.x2 = right;
-  c.y2 = bottom;
+  KFX_SurfaceCall c = Call(Kind::Rectangle, left, top, right, bottom);
   c.pen = pen_;
   c.brush = brush_;
   Record(c);
 }
 
 void KFX_RecordingSurface::StretchBitmap(KFX_Bitmap& bitmap, int x, int y, int width, int height) {
-  KFX_SurfaceCall c;
-  c.kind = KFX_SurfaceCall::Kind::StretchBitmap;
-  c.x1 = x;
-  c.y1 = y;
-  c.x2 = width;
-  c.y2 = height;
+  KFX_SurfaceCall c = Call(Kind::StretchBitmap, x, y, width, height);
   c.bitmap = &bitmap;
   Record(c);
 }
