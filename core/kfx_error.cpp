@@ -1,10 +1,34 @@
 #include "core/kfx_error.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/c_number.h"
-#include "core/program_services.h"
+
+namespace {
+
+// The sink and its lock, made on first use (the program services install
+// theirs while the program's static objects are made).
+struct Sink {
+  std::mutex lock;
+  KFX_ErrorSink sink;
+};
+
+Sink& TheSink() {
+  static Sink sink;
+  return sink;
+}
+
+}  // namespace
+
+KFX_ErrorSink KFX_SetErrorSink(KFX_ErrorSink sink) {
+  Sink& s = TheSink();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::swap(s.sink, sink);
+  return sink;
+}
 
 KFX_Error::KFX_Error(const char* name, int severity, const char* module, int line, const char* format, ...)
     : name_(name), module_(module), severity_(severity), line_(line) {
@@ -18,7 +42,21 @@ KFX_Error::KFX_Error(const char* name, int severity, const char* module, int lin
   description_.emplace(buf);
 }
 
-void KFX_Error::Report() const { theProgramServices.ReportError(*this); }
+void KFX_Error::Report() const {
+  KFX_ErrorSink sink;
+  {
+    Sink& s = TheSink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    sink = s.sink;
+  }
+  if (sink) {
+    sink(*this);  // outside the lock: a sink may show a window or report again
+    return;
+  }
+  char text[1024];
+  FormatText(text, sizeof text);
+  std::fputs(text, stderr);
+}
 
 namespace {
 

@@ -1,10 +1,12 @@
 #pragma once
 // KFX_Error: the program's error record. A failing operation builds one with
 // its own name, a severity, the reporting module and source line and a
-// printf-style description, then calls Report(); the program services decide
-// by severity whether to show, log or end the program.
+// printf-style description, then calls Report(), which hands it to the
+// installed error sink. The program services install theirs while they
+// exist and decide by severity whether to show, log or end the program.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,7 +30,8 @@ class KFX_Error {
   KFX_Error& operator=(const KFX_Error&) = default;
   virtual ~KFX_Error() = default;
 
-  // Hands a copy of this record to the program services.
+  // Hands this record to the installed error sink; with none installed its
+  // text goes to standard error.
   void Report() const;
 
   // Writes the readable text: four lines, each ended by CR LF (severity and
@@ -50,3 +53,10 @@ class KFX_Error {
   int line_;
   std::optional<std::string> description_;
 };
+
+// Receives every reported error; it may be called from any thread.
+using KFX_ErrorSink = std::function<void(const KFX_Error& error)>;
+
+// Installs the error sink (empty: none). Returns the previous one, which the
+// caller restores when its sink goes.
+KFX_ErrorSink KFX_SetErrorSink(KFX_ErrorSink sink);

@@ -2,28 +2,16 @@
 
 #include <cstdlib>
 
-#include "core/message_switchboard.h"
-#include "core/program_services.h"
-#include "core/task_tracker.h"
 #include "platform/message_post.h"
 
-bool KFX_Message::Send() { return SendThrough(theProgramServices.GetSwitchboard()); }
-
-bool KFX_Message::SendThrough(KFX_MessageSwitchboard& switchboard) {
-  KFX_DebugTaskTracker& tracker = TheDebugTaskTracker();
-  if (tracker.IsEnabled() && tracker.LogsSwitchboardMessages()) {
-    KFX_TaskScope scope(name ? name : "", tracker);
-    return switchboard.Dispatch(this);
-  }
-  return switchboard.Dispatch(this);
-}
+// Send and SendThrough are in message_switchboard.cpp.
 
 bool KFX_Message::Post(void* data1, intptr_t data2, bool deleteAfterHandling) {
   this->data1 = data1;
   this->data2 = data2;
   this->deleteAfterHandling = deleteAfterHandling;
   posted = true;
-  if (KFX_PostWindowMessage(theProgramServices.MainWindow(), kWindowMessage, this)) return true;
+  if (KFX_PostWindowMessage(KFX_MessageWindow(), kWindowMessage, this)) return true;
   posted = false;
   return false;
 }

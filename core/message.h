@@ -4,7 +4,8 @@
 //
 // Send delivers it at once, on the calling thread, to the receivers that the
 // program's switchboard matches (it lives on the sender's stack). Post hands
-// a heap-allocated message to the main window's queue as window message
+// a heap-allocated message to the main window's queue (the window recorded
+// by KFX_SetMessageWindow, platform/message_post.h) as window message
 // kWindowMessage; whoever handles it calls Release, which frees the payload
 // as flagged (std::free: flagged payloads must come from malloc) and deletes
 // the message when its delete-after-handling flag is set. A refused post

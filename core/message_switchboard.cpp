@@ -2,6 +2,24 @@
 
 #include <algorithm>
 
+#include "core/task_tracker.h"
+
+KFX_MessageSwitchboard& KFX_ProgramSwitchboard() {
+  static KFX_MessageSwitchboard switchboard;
+  return switchboard;
+}
+
+bool KFX_Message::Send() { return SendThrough(KFX_ProgramSwitchboard()); }
+
+bool KFX_Message::SendThrough(KFX_MessageSwitchboard& switchboard) {
+  KFX_DebugTaskTracker& tracker = TheDebugTaskTracker();
+  if (tracker.IsEnabled() && tracker.LogsSwitchboardMessages()) {
+    KFX_TaskScope scope(name ? name : "", tracker);
+    return switchboard.Dispatch(this);
+  }
+  return switchboard.Dispatch(this);
+}
+
 KFX_MessageSwitchboard::KFX_MessageSwitchboard() { names_.emplace_back("AllMessages"); }
 
 bool KFX_MessageSwitchboard::Register(KFX_MessageReceiverInterface* receiver, intptr_t userValue,

@@ -7,6 +7,9 @@
 // name "AllMessages" itself is just another name. Dispatch calls the
 // matching receivers in registration order.
 //
+// The program has one switchboard, KFX_ProgramSwitchboard(), which
+// KFX_Message::Send uses and the program services hand out.
+//
 // Used from one thread (the main thread) only. A receiver may register or
 // unregister receivers, itself included, from inside OnMessage: records
 // removed then are skipped, records added then receive later messages only.
@@ -51,3 +54,6 @@ class KFX_MessageSwitchboard {
   int32_t lastSenderId_ = 0;
   int dispatchDepth_ = 0;
 };
+
+// The program's switchboard (made on first use, lives until the process ends).
+KFX_MessageSwitchboard& KFX_ProgramSwitchboard();

@@ -11,6 +11,7 @@
 #include "core/general_string.h"
 #include "core/task_tracker.h"
 #include "platform/application.h"
+#include "platform/message_post.h"
 #include "platform/program_paths.h"
 
 KFX_ProgramServices theProgramServices;
@@ -26,9 +27,14 @@ std::mutex& SocketLock() {
 }
 }  // namespace
 
-KFX_ProgramServices::KFX_ProgramServices() = default;
+// The sink goes in once every member exists and out before any goes.
+KFX_ProgramServices::KFX_ProgramServices() {
+  previousSink_ = KFX_SetErrorSink([this](const KFX_Error& error) { ReportError(error); });
+}
 
 KFX_ProgramServices::~KFX_ProgramServices() {
+  KFX_SetErrorSink(std::move(previousSink_));
+  if (mainWindow_ && KFX_MessageWindow() == mainWindow_) KFX_SetMessageWindow(nullptr);
   programTimer_.reset();
   if (logFile_) std::fclose(logFile_);
   logFile_ = nullptr;
@@ -47,6 +53,7 @@ void KFX_ProgramServices::SetApplicationPointer(KFX_Application* application) {
   }
   application_ = application;
   mainWindow_ = application->MainWindow();
+  KFX_SetMessageWindow(mainWindow_);
   executablePath_ = KFX_ExecutablePath();
   iniFileName_ = config_.GetFileName();
   logFileName_ = KFX_ProgramFilePath(".log");
@@ -86,7 +93,7 @@ void KFX_ProgramServices::Start() {
   started_ = true;
   for (auto* ext : extensions_) ext->Started();
   startMessage.destination = senderId_;
-  startMessage.SendThrough(switchboard_);
+  startMessage.SendThrough(GetSwitchboard());
 }
 
 void KFX_ProgramServices::StartTimer(uint32_t periodMs) {
@@ -98,7 +105,7 @@ void KFX_ProgramServices::Stop() {
   KFX_Message stopMessage("ProgramServices", "ProgramStop");
   if (programTimer_) programTimer_->Stop();
   stopMessage.destination = senderId_;
-  stopMessage.SendThrough(switchboard_);
+  stopMessage.SendThrough(GetSwitchboard());
   for (auto* ext : extensions_) ext->Stopping();
   started_ = false;
   if (logFile_) std::fflush(logFile_);

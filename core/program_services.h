@@ -1,13 +1,14 @@
 #pragma once
 // KFX_ProgramServices: the one process-wide services object, theProgramServices.
 // It owns the settings store, writes debug lines to the debug log file and the
-// debug socket, and receives every error report of the program:
+// debug socket, and receives every error report of the program (while it
+// exists its ReportError is the error sink of KFX_Error::Report):
 //   1 Informative      - debug socket only, in debug mode
 //   2 UserInformative  - debug socket, then a message box, always
 //   3 NonCritical      - debug socket and a message box, in debug mode only
 //   4 Critical         - a message box, then the process ends with exit code -1
-// It also owns the message switchboard and has a sender identifier of its
-// own: Start ends by sending "ProgramStart" to that identifier, Stop begins
+// It hands out the program's message switchboard and has a sender identifier
+// of its own: Start ends by sending "ProgramStart" to that identifier, Stop begins
 // by sending "ProgramStop" (receivers registered for every destination get
 // both). ReadConfig configures the debug task tracker.
 // Message boxes go through a replaceable handler (standard error by default).
@@ -75,10 +76,12 @@ class KFX_ProgramServices {
   void ReadConfig();
   bool ConnectDebugSocket(const char* address, int port);
   KFX_ConfigFile& GetConfigFile() { return config_; }
-  KFX_MessageSwitchboard& GetSwitchboard() { return switchboard_; }
+  // The program's switchboard, KFX_ProgramSwitchboard().
+  KFX_MessageSwitchboard& GetSwitchboard() { return KFX_ProgramSwitchboard(); }
   int32_t SenderId() const { return senderId_; }
   // The application's main window handle (opaque), null before
-  // SetApplicationPointer; the target of posted messages.
+  // SetApplicationPointer, which also makes it the target of posted
+  // messages (KFX_SetMessageWindow).
   void* MainWindow() const { return mainWindow_; }
 
   bool IsDebugMode() const { return debugMode_; }
@@ -128,8 +131,7 @@ class KFX_ProgramServices {
   KFX_Application* application_ = nullptr;
   void* mainWindow_ = nullptr;
   KFX_ConfigFile config_;
-  KFX_MessageSwitchboard switchboard_;
-  int32_t senderId_ = switchboard_.NewSenderId();
+  int32_t senderId_ = KFX_ProgramSwitchboard().NewSenderId();
   std::string applicationName_;
   std::string executablePath_;
   std::string iniFileName_;
@@ -145,6 +147,7 @@ class KFX_ProgramServices {
   DebugObserver debugObserver_;
   std::vector<KFX_ServiceExtension*> extensions_;
   KFX_DefaultFormats formats_;
+  KFX_ErrorSink previousSink_;  // restored when the services go
   std::unique_ptr<KFX_Timer> programTimer_;  // last: goes first
 };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/config_file.h"
-#include "core/timer.h"
+#include "core/high_res_clock.h"
 
 namespace {
 void PutLE(uint8_t* to, uint64_t value, int bytes) {

@@ -1,7 +1,4 @@
 #pragma once
-// KFX_HighResClock: the program's high-resolution counter (monotonic), its
-// frequency in counts per second, and the counts since program start.
-//
 // KFX_Timer: posts a message to the main window every period (or once). The
 // message comes from the sender "Timer" with the timer's name (default
 // "Timeout") and destination, the timer itself as data 1 and the period in
@@ -14,14 +11,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-
-class KFX_HighResClock {
- public:
-  static int64_t Frequency();
-  static int64_t Now();
-  static int64_t SinceStart();
-  static double ToSeconds(int64_t counts) { return static_cast<double>(counts) / static_cast<double>(Frequency()); }
-};
 
 class KFX_Timer {
  public:

@@ -145,9 +145,19 @@ TEST(ProgramServicesMessagesTest, StartAndStopAreAnnouncedToTheServicesOwnId) {
   services.SetApplicationPointer(&app);
   services.Start();
   services.Stop();
+  services.GetSwitchboard().Unregister(&everything, nullptr);
+  services.GetSwitchboard().Unregister(&elsewhere, nullptr);
   EXPECT_EQ(log, (Log{"started", "all:ProgramStart/9", "all:ProgramStop/9", "stopping"}));
   EXPECT_EQ(destinations, (std::vector<int32_t>{services.SenderId(), services.SenderId()}));
-  EXPECT_EQ(services.SenderId(), 1);
+  // Every services object has an identifier of its own on the one switchboard.
+  EXPECT_GT(services.SenderId(), 0);
+  EXPECT_NE(services.SenderId(), theProgramServices.SenderId());
+}
+
+TEST(ProgramServicesMessagesTest, EveryServicesObjectHandsOutTheProgramsSwitchboard) {
+  KFX_ProgramServices services;
+  EXPECT_EQ(&services.GetSwitchboard(), &KFX_ProgramSwitchboard());
+  EXPECT_EQ(&theProgramServices.GetSwitchboard(), &KFX_ProgramSwitchboard());
 }
 
 TEST(MessageTest, SendGoesThroughTheProgramsSwitchboard) {
@@ -172,6 +182,32 @@ class KeepHook : public KFX_MessagePostHook {
   }
   std::vector<std::pair<unsigned, KFX_Message*>> posted;
 };
+
+TEST(MessageTest, PostsGoToTheWindowOfTheApplication) {
+  struct WindowHook : KFX_MessagePostHook {
+    bool PostToWindow(void* window, unsigned, void* param) override {
+      windows.push_back(window);
+      static_cast<KFX_Message*>(param)->Release();
+      return true;
+    }
+    std::vector<void*> windows;
+  } hook;
+  KFX_MessagePostHook* previousHook = KFX_SetMessagePostHook(&hook);
+  void* previousWindow = KFX_MessageWindow();
+  KFX_ConsoleApplication app("x", "");
+  {
+    KFX_ProgramServices services;
+    services.SetApplicationPointer(&app);
+    EXPECT_EQ(KFX_MessageWindow(), app.MainWindow());
+    EXPECT_EQ(services.MainWindow(), app.MainWindow());
+    ASSERT_TRUE((new KFX_Message("Test", "ToTheWindow"))->Post(nullptr, 0, true));
+  }
+  // The window goes with the services that recorded it.
+  EXPECT_EQ(KFX_MessageWindow(), nullptr);
+  EXPECT_EQ(hook.windows, std::vector<void*>{app.MainWindow()});
+  KFX_SetMessageWindow(previousWindow);
+  KFX_SetMessagePostHook(previousHook);
+}
 
 TEST(MessageTest, PostedMessagesAreReleasedByTheirHandler) {
   // Without a window the post is refused and the message stays the caller's.

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/application.h"
 #include "tests/support/test_support.h"
@@ -94,6 +95,40 @@ TEST(ReportErrorTest, SeverityAndDebugModeDecideWhatShows) {
       EXPECT_EQ(captured.box.messages[0].text, Text(KFX_Error("Op", c.severity, "Module", 3, "text")));
     }
   }
+}
+
+TEST(ErrorSinkTest, ReportsGoToTheInstalledSinkAndWithoutOneToStandardError) {
+  std::vector<std::string> seen;
+  KFX_ErrorSink previous = KFX_SetErrorSink([&](const KFX_Error& e) { seen.push_back(e.Name()); });
+  ASSERT_TRUE(previous);  // the program services' own
+  KFX_Error("ToTheSink", NonCritical, "M", 1).Report();
+  EXPECT_EQ(seen, std::vector<std::string>{"ToTheSink"});
+
+  KFX_SetErrorSink(nullptr);
+  ::testing::internal::CaptureStderr();
+  KFX_Error("Unheard", NonCritical, "M", 2, "no sink").Report();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), Text(KFX_Error("Unheard", NonCritical, "M", 2, "no sink")));
+
+  EXPECT_FALSE(KFX_SetErrorSink(std::move(previous)));
+  CapturedReports captured;
+  KFX_Error("Back", NonCritical, "M", 3).Report();
+  EXPECT_EQ(captured.reports.size(), 1u);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(ErrorSinkTest, ServicesReceiveReportsWhileTheyExist) {
+  CapturedReports captured;
+  std::vector<std::string> local;
+  {
+    KFX_ProgramServices services;
+    services.SetDebugMode(false);
+    services.SetErrorObserver([&](const KFX_Error& e) { local.push_back(e.Name()); });
+    KFX_Error("Local", NonCritical, "M", 1).Report();
+  }
+  KFX_Error("Program", NonCritical, "M", 2).Report();
+  EXPECT_EQ(local, std::vector<std::string>{"Local"});
+  ASSERT_EQ(captured.reports.size(), 1u);
+  EXPECT_EQ(captured.reports[0].name, "Program");
 }
 
 TEST(ReportErrorDeathTest, CriticalShowsTheMessageAndEndsWithMinusOne) {

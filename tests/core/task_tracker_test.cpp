@@ -7,7 +7,7 @@
 
 #include "core/config_file.h"
 #include "core/message.h"
-#include "core/timer.h"
+#include "core/high_res_clock.h"
 #include "tests/support/test_support.h"
 
 using fdattest::ReadFile;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/high_res_clock.h"
 #include "core/message.h"
 #include "core/program_services.h"
 #include "platform/message_post.h"
