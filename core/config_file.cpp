@@ -20,12 +20,13 @@ constexpr const char kNotFound[] = "Not Found";
 
 unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// First position at which `needle` occurs in `hay`, compared without regard to case.
-std::size_t FindNoCase(std::string_view hay, std::string_view needle) {
+// First position from `from` on at which `needle` occurs in `hay`, compared
+// without regard to case.
+std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0) {
   if (needle.empty() || needle.size() > hay.size()) return std::string_view::npos;
   const std::size_t last = hay.size() - needle.size();
   const unsigned char first = Fold(needle[0]);
-  for (std::size_t i = 0; i <= last; ++i) {
+  for (std::size_t i = from; i <= last; ++i) {
     if (Fold(hay[i]) != first) continue;
     std::size_t k = 1;
     while (k < needle.size() && Fold(hay[i + k]) == Fold(needle[k])) ++k;
@@ -35,6 +36,18 @@ std::size_t FindNoCase(std::string_view hay, std::string_view needle) {
 }
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Start of the line that begins with `key` and '=' (compared without regard
+// to case): at the start of the text or right after CR or LF, never inside
+// another key or a value.
+std::size_t FindKeyLine(std::string_view text, const char* key) {
+  const std::string needle = std::string(key) + '=';
+  for (std::size_t at = FindNoCase(text, needle); at != std::string_view::npos;
+       at = FindNoCase(text, needle, at + 1)) {
+    if (at == 0 || IsBreak(text[at - 1])) return at;
+  }
+  return std::string_view::npos;
+}
 
 // Case-insensitive order of the settings file: letters folded to lower case,
 // then compared by character code.
@@ -87,8 +100,9 @@ void KFX_ConfigFile::SetFileName(const char* path) {
   createFolder_ = false;
 }
 
-bool KFX_ConfigFile::Load(std::string& text) {
+bool KFX_ConfigFile::Load(std::string& text, std::string* stored) {
   text.clear();
+  if (stored) stored->clear();
   if (fileName_.empty()) return false;
   int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
@@ -115,6 +129,7 @@ bool KFX_ConfigFile::Load(std::string& text) {
   }
   ::close(fd);
   text.resize(got);
+  if (stored) *stored = text;
   // A value is a C string: nothing after an embedded zero byte counts.
   auto zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);
@@ -122,7 +137,7 @@ bool KFX_ConfigFile::Load(std::string& text) {
   return true;
 }
 
-bool KFX_ConfigFile::Save(const std::string& text, const std::string* current) {
+bool KFX_ConfigFile::Save(const std::string& text, const std::string* stored) {
   // Lines in ascending case-insensitive order, equal ones in their old order;
   // empty lines are dropped.
   std::vector<std::string> lines;
@@ -140,7 +155,7 @@ bool KFX_ConfigFile::Save(const std::string& text, const std::string* current) {
     out += "\r\n";
   }
   // Writing the same settings again would only cost a rewrite and a flush.
-  if (current && out == *current) return true;
+  if (stored && out == *stored) return true;
 
   // A settings file the user has made read-only stays as it is.
   struct stat st;
@@ -167,10 +182,9 @@ std::string KFX_ConfigFile::GetString(const char* key, const char* defaultValue,
   bool found = false;
   std::string value;
   if (key && Load(text)) {
-    std::string needle = std::string(key) + "=";
-    std::size_t hit = FindNoCase(text, needle);
+    std::size_t hit = FindKeyLine(text, key);
     if (hit != std::string::npos) {
-      std::size_t begin = text.find('=', hit) + 1;
+      std::size_t begin = hit + std::strlen(key) + 1;
       std::size_t end = begin;
       while (end < text.size() && !IsBreak(text[end])) ++end;
       value.assign(text, begin, end - begin);
@@ -220,11 +234,9 @@ uint32_t KFX_ConfigFile::GetColor(const char* key, uint32_t defaultValue) {
 bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   if (!key) return false;
   if (!value) value = "";
-  std::string text;
-  if (!Load(text)) return false;
-  const std::string current = text;
-  std::string needle = std::string(key) + "=";
-  std::size_t hit = FindNoCase(text, needle);
+  std::string text, stored;
+  if (!Load(text, &stored)) return false;
+  std::size_t hit = FindKeyLine(text, key);
   if (hit != std::string::npos) {
     std::size_t end = hit;
     while (end < text.size() && !IsBreak(text[end])) ++end;
@@ -237,7 +249,7 @@ bool KFX_ConfigFile::SetString(const char* key, const char* value) {
     text += '=';
     text += value;
   }
-  return Save(text, &current);
+  return Save(text, &stored);
 }
 
 bool KFX_ConfigFile::SetInt(const char* key, int value) {

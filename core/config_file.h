@@ -1,8 +1,10 @@
 #pragma once
 // KFX_ConfigFile: the settings store. Named values in one plain-text file of
 // "key=value" lines (8-bit text, CR LF line ends, sorted case-insensitively
-// after every write). Keys match without regard to case. There is no cache:
-// every read loads the file and every write rewrites it, so several stores on
+// after every write). Keys match without regard to case, and only at the
+// start of a line ("DebugMode" never finds "ProgramServices.DebugMode=").
+// There is no cache: every read loads the file and every write rewrites it
+// (unless the file already holds exactly the result), so several stores on
 // the same file always see each other's latest values.
 //
 // Typed reads take a default and a write-default flag: a missing key yields
@@ -52,10 +54,12 @@ class KFX_ConfigFile {
   bool Remove();
 
  private:
-  bool Load(std::string& text);
-  // Writes `text` in the file's form; a file that already holds exactly
-  // that (`current`) is left alone.
-  bool Save(const std::string& text, const std::string* current = nullptr);
+  // The file's text without what follows a zero byte and without trailing
+  // line breaks; `stored`, when given, receives the file's bytes as read.
+  bool Load(std::string& text, std::string* stored = nullptr);
+  // Writes `text` in the file's form; a file whose bytes are exactly that
+  // form (`stored`) is left alone.
+  bool Save(const std::string& text, const std::string* stored = nullptr);
 
   std::string fileName_;
   bool createFolder_ = false;  // the per-user fallback folder may not exist yet

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
 using fdattest::ReadFile;
 using fdattest::TempDir;
 using fdattest::WriteFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -57,28 +61,47 @@ TEST_F(ConfigFileTest, EqualLinesKeepTheirOrder) {
   EXPECT_EQ(ReadFile(path), "a=0\r\nb=1\r\ndup=1\r\nDUP=1\r\nDup=1\r\n");
 }
 
+// Gives the settings file a modification time long past, so that a rewrite
+// (a new file renamed into place) shows, however fast the test runs.
+void SetTimeLongPast(const std::string& path) {
+  const timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool WasRewritten(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mtim.tv_sec != 946684800;
+}
+
 // Storing what the file already holds leaves the file alone (the program
 // stores its settings at every start); any change, even of a key's case or
 // of the line ends, is written.
 TEST_F(ConfigFileTest, StoringTheSameSettingsDoesNotRewriteTheFile) {
-  const auto inode = [&] {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-  };
   ASSERT_TRUE(config.SetInt("CoverageMap.Colors.ok", 65280));
   ASSERT_TRUE(config.SetBool("Export.Filter", true));
-  const auto first = inode();
+  SetTimeLongPast(path);
   EXPECT_TRUE(config.SetInt("CoverageMap.Colors.ok", 65280));
   EXPECT_TRUE(config.SetString("Export.Filter", "1"));
-  EXPECT_EQ(inode(), first);
+  EXPECT_TRUE(config.GetBool("Export.Filter", false, true));
+  EXPECT_FALSE(WasRewritten(path));
+
   EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
-  EXPECT_NE(inode(), first);
+  EXPECT_TRUE(WasRewritten(path));
   EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
-  WriteFile(path, "CoverageMap.Colors.ok=65280\nEXPORT.FILTER=1\n");
-  const auto handWritten = inode();
-  EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
-  EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
-  EXPECT_NE(inode(), handWritten);
+
+  // The same settings in another form: LF line ends, a trailing blank line,
+  // another order, or bytes after a zero byte.
+  for (const std::string& handWritten : {"CoverageMap.Colors.ok=65280\nEXPORT.FILTER=1\n"s,
+                                         "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n\r\n"s,
+                                         "EXPORT.FILTER=1\r\nCoverageMap.Colors.ok=65280\r\n"s,
+                                         "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n\0junk"s}) {
+    WriteFile(path, handWritten);
+    SetTimeLongPast(path);
+    EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
+    EXPECT_TRUE(WasRewritten(path)) << handWritten;
+    EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
+  }
 }
 
 TEST_F(ConfigFileTest, ValueEndsAtCarriageReturnOrLineFeed) {
@@ -149,11 +172,63 @@ TEST_F(ConfigFileTest, TypedDefaultsAreWrittenInTheirOwnForm) {
   EXPECT_EQ(ReadFile(path), "Export.ZeroRate=1\r\nRatio=0.5\r\n");
 }
 
-TEST_F(ConfigFileTest, SearchFindsTheKeyAnywhereInALine) {
+// A key matches only where it starts a line: never the end of a longer key,
+// the start of a longer one or a text inside a value.
+TEST_F(ConfigFileTest, KeysMatchOnlyAtTheStartOfALine) {
+  struct Read {
+    const char* key;
+    const char* value;  // "-" for missing
+  };
+  struct Case {
+    const char* what;
+    std::string stored;
+    const char* key;
+    const char* value;
+    std::string expected;
+    std::vector<Read> reads;
+  } cases[] = {
+      {"the key ends a longer key", "ProgramServices.DebugMode=1\r\nZeta.Key=5\r\n", "DebugMode", "0",
+       "DebugMode=0\r\nProgramServices.DebugMode=1\r\nZeta.Key=5\r\n",
+       {{"DebugMode", "0"}, {"ProgramServices.DebugMode", "1"}, {"Zeta.Key", "5"}, {"Key", "-"}}},
+      {"a longer key ends the key", "DebugMode=1\r\n", "ProgramServices.DebugMode", "0",
+       "DebugMode=1\r\nProgramServices.DebugMode=0\r\n",
+       {{"DebugMode", "1"}, {"ProgramServices.DebugMode", "0"}}},
+      {"the key starts a longer key", "Zeta.Key.Old=7\r\nZeta.Keys=8\r\n", "Zeta.Key", "5",
+       "Zeta.Key.Old=7\r\nZeta.Key=5\r\nZeta.Keys=8\r\n",  // '.' sorts before '='
+
+       {{"Zeta.Key", "5"}, {"Zeta.Key.Old", "7"}, {"Zeta.Keys", "8"}, {"Zeta", "-"}}},
+      {"the key and '=' inside a value", "Path=/x/Mode=3\r\n", "Mode", "4", "Mode=4\r\nPath=/x/Mode=3\r\n",
+       {{"Mode", "4"}, {"Path", "/x/Mode=3"}, {"x/Mode", "-"}}},
+      {"the key ends a longer key of another case", "PROGRAMSERVICES.DEBUGMODE=1\r\n", "debugmode", "0",
+       "debugmode=0\r\nPROGRAMSERVICES.DEBUGMODE=1\r\n", {{"DebugMode", "0"}, {"programservices.debugmode", "1"}}},
+      {"the same key in another case", "a=1\r\nprogramservices.debugmode=1\r\nz=2\r\n",
+       "ProgramServices.DebugMode", "0", "a=1\r\nProgramServices.DebugMode=0\r\nz=2\r\n",
+       {{"PROGRAMSERVICES.DEBUGMODE", "0"}, {"DebugMode", "-"}}},
+      {"the key first in the file", "DebugMode=1\r\nX.DebugMode=2\r\n", "DEBUGMODE", "3",
+       "DEBUGMODE=3\r\nX.DebugMode=2\r\n", {{"DebugMode", "3"}, {"X.DebugMode", "2"}}},
+      {"the key after LF", "A.DebugMode=2\nDebugMode=1\nZ=3\n", "DebugMode", "0",
+       "A.DebugMode=2\r\nDebugMode=0\r\nZ=3\r\n", {{"DebugMode", "0"}, {"A.DebugMode", "2"}}},
+      {"the key after CR", "A.DebugMode=2\rDebugMode=1\rZ=3", "DebugMode", "0",
+       "A.DebugMode=2\r\nDebugMode=0\r\nZ=3\r\n", {{"DebugMode", "0"}, {"Z", "3"}}},
+      {"the key after CR LF and a blank line", "A.DebugMode=2\r\n\r\nDebugMode=1\r\n", "DebugMode", "",
+       "A.DebugMode=2\r\n", {{"DebugMode", "-"}, {"A.DebugMode", "2"}}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(path, c.stored);
+    EXPECT_TRUE(config.SetString(c.key, c.value)) << c.what;
+    EXPECT_EQ(ReadFile(path), c.expected) << c.what;
+    for (const auto& r : c.reads) {
+      EXPECT_EQ(config.GetString(r.key, "-", false), r.value) << c.what << ": " << r.key;
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, KeyExistsFindsTheTextAnywhere) {
   WriteFile(path, "ProgramServices.DebugMode=1\r\n");
-  EXPECT_EQ(config.GetInt("DebugMode", 0, false), 1);
   EXPECT_TRUE(config.KeyExists("services.debug"));
+  EXPECT_TRUE(config.KeyExists("DebugMode"));
   EXPECT_FALSE(config.KeyExists("Profiler"));
+  EXPECT_EQ(config.GetInt("DebugMode", 7, false), 7);  // a read matches whole keys only
 }
 
 TEST_F(ConfigFileTest, ColoursAreThreeComponents) {
