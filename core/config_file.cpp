@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "platform/posix/write_all.h"
 #include "platform/program_paths.h"
 
 namespace {
@@ -54,19 +55,6 @@ std::size_t FindKeyLine(std::string_view text, const char* key) {
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return Fold(x) < Fold(y); });
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -170,7 +158,7 @@ bool KFX_ConfigFile::Save(const std::string& text, const std::string* stored) {
   std::string tmp = fileName_ + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, out.data(), out.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = KFX_WriteAll(fd, out.data(), out.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), fileName_.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());

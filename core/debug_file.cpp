@@ -9,6 +9,7 @@
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -65,16 +66,5 @@ void DebugFile::Write(const char* text, bool newline) {
   line_.assign(text ? text : "");
   std::replace(line_.begin(), line_.end(), '\n', ' ');
   if (newline) line_ += '\n';
-  const char* data = line_.data();
-  std::size_t left = line_.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail(n < 0 ? errno : EIO);
-      return;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!KFX_WriteAll(fd_, line_.data(), line_.size())) Fail(errno);
 }

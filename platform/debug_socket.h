@@ -17,8 +17,8 @@ class KFX_DebugSocket {
   void Close();
   bool IsConnected() const { return fd_ >= 0; }
 
-  // Sends all `size` bytes, pausing `pauseMs` milliseconds after every send
-  // call. Returns 0 when everything went out, else the socket error code.
+  // Sends all `size` bytes, then pauses `pauseMs` milliseconds. Returns 0
+  // when everything went out, else the socket error code.
   int SendAll(const char* data, std::size_t size, int pauseMs);
 
  private:

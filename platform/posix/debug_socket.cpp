@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/posix/write_all.h"
+
 KFX_DebugSocket::~KFX_DebugSocket() { Close(); }
 
 void KFX_DebugSocket::Close() {
@@ -51,15 +53,7 @@ bool KFX_DebugSocket::Connect(const char* address, int port) {
 
 int KFX_DebugSocket::SendAll(const char* data, std::size_t size, int pauseMs) {
   if (fd_ < 0) return EBADF;
-  std::size_t sent = 0;
-  while (sent < size) {
-    ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
-    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    sent += static_cast<std::size_t>(n);
-  }
-  return 0;
+  int error = KFX_SendAll(fd_, data, size) ? 0 : errno;
+  if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  return error;
 }

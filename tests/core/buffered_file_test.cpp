@@ -1,9 +1,18 @@
 #include "core/buffered_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <thread>
 
+#include "platform/posix/write_all.h"
 #include "tests/support/test_support.h"
 
 using fdattest::CapturedReports;
@@ -112,6 +121,91 @@ TEST(BufferedFileTest, CloseTellsWhenDataDidNotReachTheFile) {
   Put(file, Pattern(600));
   EXPECT_FALSE(file.Close());
   EXPECT_TRUE(file.HasWriteFailed());
+}
+
+// ------------------------------------------------------------ KFX_WriteAll
+
+std::atomic<int> g_interrupts{0};
+void CountInterrupt(int) { ++g_interrupts; }
+
+TEST(WriteAllTest, EveryByteArrivesThroughInterruptedAndShortWrites) {
+  // A signal without SA_RESTART interrupts a write into a full pipe: the call
+  // fails with EINTR, or returns the bytes it had moved (a short write).
+  struct sigaction action {}, previous {};
+  action.sa_handler = CountInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const std::string data = Pattern(4 << 20);
+  bool written = false;
+  std::thread writer([&] {
+    written = KFX_WriteAll(pipeEnds[1], data.data(), data.size());
+    ::close(pipeEnds[1]);
+  });
+  std::string got;
+  char buf[4096];
+  g_interrupts = 0;
+  for (;;) {
+    if (got.size() < data.size()) ::pthread_kill(writer.native_handle(), SIGUSR1);
+    ssize_t n = ::read(pipeEnds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  writer.join();
+  ::close(pipeEnds[0]);
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_GT(g_interrupts.load(), 0);
+  EXPECT_TRUE(got == data) << got.size() << " of " << data.size() << " bytes";
+}
+
+TEST(WriteAllTest, FailuresLeaveTheReasonInErrno) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  errno = 0;
+  EXPECT_FALSE(KFX_WriteAll(full, "x", 1));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(KFX_WriteAll(full, "", 0));  // nothing to write: no call at all
+  ::close(full);
+  errno = 0;
+  EXPECT_FALSE(KFX_WriteAll(-1, "x", 1));
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_FALSE(KFX_WriteAllAt(-1, "x", 1, 0));
+  EXPECT_EQ(errno, EBADF);
+}
+
+TEST(WriteAllTest, WritingAtAnOffsetLeavesTheFilePosition) {
+  TempDir dir;
+  std::string path = dir.file("at.bin");
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(KFX_WriteAll(fd, "0123456789", 10));
+  EXPECT_TRUE(KFX_WriteAllAt(fd, "ab", 2, 3));
+  EXPECT_TRUE(KFX_WriteAllAt(fd, "yz", 2, 12));  // past the end: a gap of zero bytes
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 10);
+  errno = 0;
+  EXPECT_FALSE(KFX_WriteAllAt(fd, "x", 1, -1));
+  EXPECT_EQ(errno, EINVAL);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(path), std::string("012ab56789\0\0yz", 14));
+}
+
+TEST(WriteAllTest, SendingToAPeerThatHasGoneFailsWithoutASignal) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  ASSERT_TRUE(KFX_SendAll(ends[0], "hello", 5));
+  char buf[8] = {};
+  ASSERT_EQ(::read(ends[1], buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "hello");
+  ::close(ends[1]);
+  errno = 0;
+  EXPECT_FALSE(KFX_SendAll(ends[0], "x", 1));  // SIGPIPE would end the test program
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[0]);
 }
 
 }  // namespace
