@@ -1,9 +1,8 @@
 #pragma once
 // Conversion between the program's 8-bit Windows-1252 texts and Qt's Unicode
-// strings, for drawing and for text the user types. Bytes 0x80 to 0x9F are
-// the code page's own characters (0x80 is the euro sign); the five bytes the
-// code page leaves unassigned map to the C1 control with the same number, as
-// Windows does.
+// strings, for drawing and for text the user types, through the code page's
+// table in platform/windows1252.h (the five bytes the code page leaves
+// unassigned map to the C1 control with the same number, as Windows does).
 
 #include <QString>
 #include <string>

@@ -25,6 +25,7 @@
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
 #include "platform/recording_surface.h"
+#include "platform/windows1252.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -371,6 +372,79 @@ TEST(Windows1252Test, BytesMapToTheirCodePointsAndBack) {
   EXPECT_EQ(KFX_ToWindows1252(QString::fromUtf8("a\u4E2D\U0001F600b")), "a??b");
   EXPECT_TRUE(KFX_FromWindows1252(nullptr, 3).isEmpty());
   EXPECT_EQ(KFX_FromWindows1252(std::string("\xB0" "C", 2)), QString::fromUtf8("\u00B0C"));
+}
+
+TEST(Windows1252Test, EveryByteConvertsToUtf8AsQtDoesAndBack) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const char32_t code = KFX_Windows1252CodePoint(static_cast<unsigned char>(b));
+    EXPECT_EQ(KFX_Windows1252Byte(code), b) << b;
+    const std::string utf8 = KFX_Windows1252ToUtf8(byte);
+    EXPECT_EQ(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), KFX_FromWindows1252(byte)) << b;
+    EXPECT_EQ(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).size(), 1) << b;
+    EXPECT_EQ(KFX_Utf8ToWindows1252(utf8), byte) << b;
+  }
+}
+
+TEST(Windows1252Test, BytesAndTextsToUtf8AndBack) {
+  struct Case {
+    std::string windows1252;
+    std::string utf8;
+  } cases[] = {
+      {"A", "A"},
+      {std::string(1, '\0'), std::string(1, '\0')},  // the zero byte is a character too
+      {"\x80", "\u20AC"},          // euro sign
+      {"\xB0", "\u00B0"},          // degree sign
+      {"\x81", "\xC2\x81"},       // the five bytes the code page leaves unassigned: C1 controls
+      {"\x8D", "\xC2\x8D"},
+      {"\x8F", "\xC2\x8F"},
+      {"\x90", "\xC2\x90"},
+      {"\x9D", "\xC2\x9D"},
+      {"\x8A\x9F", "\u0160\u0178"},
+      {"\x92\x99", "\u2019\u2122"},
+      {"\xA0\xE9\xFF", "\u00A0\u00E9\u00FF"},
+      {"25\xB0" "C \x80 5", "25\u00B0C \u20AC 5"},
+      {"N44\xB0" "30'15\x94", "N44\u00B030'15\u201D"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KFX_Windows1252ToUtf8(c.windows1252), c.utf8) << c.utf8;
+    EXPECT_EQ(KFX_Utf8ToWindows1252(c.utf8), c.windows1252) << c.utf8;
+  }
+  EXPECT_EQ(KFX_Windows1252ToUtf8(""), "");
+  EXPECT_EQ(KFX_Utf8ToWindows1252(""), "");
+}
+
+TEST(Windows1252Test, WhatTheCodePageCannotHoldAndMalformedUtf8BecomeTheReplacement) {
+  struct Case {
+    const char* utf8;
+    const char* windows1252;
+  } cases[] = {
+      {"a\u4E2Db", "a?b"},
+      {"a\U0001F600b", "a?b"},          // one replacement for a four-byte character
+      {"\u0080\u009F", "??"},            // C1 controls whose bytes are characters
+      {"\u0152\u0153", "\x8C\x9C"},     // ...while their characters convert
+      {"\x80", "?"},                     // a stray continuation byte
+      {"a\xBF\xBF" "b", "a??b"},
+      {"\xC3", "?"},                     // cut off at the end
+      {"\xC3(", "?("},                   // continuation missing
+      {"\xE2\x82", "?"},                 // the start of a euro sign
+      {"\xE2\x82x", "?x"},
+      {"\xC0\xAF", "??"},                 // overlong forms
+      {"\xC1\xBF", "??"},
+      {"\xE0\x80\xAF", "???"},
+      {"\xF0\x80\x80\xAF", "????"},
+      {"\xED\xA0\x80", "???"},            // a surrogate
+      {"\xF4\x90\x80\x80", "????"},       // past U+10FFFF
+      {"\xF5\xFE\xFF", "???"},
+      {"\xF4\x8F\xBF\xBF", "?"},          // U+10FFFF itself is well-formed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KFX_Utf8ToWindows1252(c.utf8), c.windows1252) << c.utf8;
+  }
+  EXPECT_EQ(KFX_Utf8ToWindows1252("x\u4E2D\xC3", '_'), "x__");
+  EXPECT_EQ(KFX_Windows1252Byte(0x4E2D), -1);
+  EXPECT_EQ(KFX_Windows1252Byte(0x0080), -1);
+  EXPECT_EQ(KFX_Windows1252Byte(0x20AC), 0x80);
 }
 
 TEST(Windows1252Test, Byte0x80DrawsTheEuroSign) {
