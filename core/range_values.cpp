@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "core/kfx_error.h"
+#include "core/unit_constants.h"
 #include "core/unit_strings.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
+using kfx_units::kHalfPi;
+using kfx_units::kPi;
+using kfx_units::kTwoPi;
 
 double ParseWith(const KFX_BaseString& format, const char* text) {
   if (!text) return 0.0;

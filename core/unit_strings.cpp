@@ -8,14 +8,18 @@
 #include "core/c_number.h"
 #include "core/config_file.h"
 #include "core/kfx_error.h"
+#include "core/unit_constants.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kFullTurn = 6.283185307179586;
-constexpr double kMetresPerSecondPerMph = 0.44704;
-constexpr double kMetresPerSecondPerKph = 0.2777778;
-constexpr double kMetresPerSecondPerKnot = 0.5144444;
+using kfx_units::kMetresPerFoot;
+using kfx_units::kMetresPerInch;
+using kfx_units::kMetresPerMile;
+using kfx_units::kMetresPerSecondPerKnot;
+using kfx_units::kMetresPerSecondPerKph;
+using kfx_units::kMetresPerSecondPerMph;
+using kfx_units::kRadiansPerDegree;
+using kfx_units::kTwoPi;
 constexpr int kDegreeSign = 0xB0;
 
 // The distance units; the row number is the unit id.
@@ -25,9 +29,14 @@ struct DistanceUnit {
   const char* shortName;
 };
 constexpr DistanceUnit kDistanceUnits[8] = {
-    {1.0, " Metric", "M"},         {0.3048, " English", "'"},  {1.0, " Meters", "M"},
-    {1000.0, " Kilometers", "KM"}, {0.01, " Centimeters", "CM"}, {0.3048, " Feet", "'"},
-    {1609.344, " Miles", "Miles"}, {0.0254, " Inchs", "\""},
+    {1.0, " Metric", "M"},
+    {kMetresPerFoot, " English", "'"},
+    {1.0, " Meters", "M"},
+    {1000.0, " Kilometers", "KM"},
+    {0.01, " Centimeters", "CM"},
+    {kMetresPerFoot, " Feet", "'"},
+    {kMetresPerMile, " Miles", "Miles"},
+    {kMetresPerInch, " Inchs", "\""},
 };
 constexpr int kDistanceUnitCount = 8;
 constexpr int kMetresUnit = 2;
@@ -36,7 +45,7 @@ constexpr int kMetresUnit = 2;
 // The thresholds are shared by every distance formatter and replaced when one
 // of them reads its settings.
 double gMetricThreshold[3] = {1000.0, 1.0, 0.0};
-double gEnglishThreshold[3] = {1609.344, 0.3048, 0.0};
+double gEnglishThreshold[3] = {kMetresPerMile, kMetresPerFoot, 0.0};
 constexpr int kMetricUnit[3] = {3, 2, 4};
 constexpr int kEnglishUnit[3] = {6, 5, 7};
 
@@ -141,7 +150,7 @@ void KFX_AngleString::SetType(int type) {
 void KFX_AngleString::ToString(double value, char* buffer, int size) const {
   if (!buffer || size < 1) return;
   // One turn around zero, [-180, 180) degrees.
-  double degrees = (value - kFullTurn * std::floor(value / kFullTurn + 0.5)) / kRadiansPerDegree;
+  double degrees = (value - kTwoPi * std::floor(value / kTwoPi + 0.5)) / kRadiansPerDegree;
   const int degreeWidth = type_ == 2 ? 3 : 2;
   std::string text;
   if (units_ == 0) {

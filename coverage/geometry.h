@@ -3,12 +3,13 @@
 // shapefile export: where a section's centre is, the swath polygon a section
 // covers between two fixes, and the strokes the bitmap paints.
 
+#include "core/unit_constants.h"
 #include "coverage/local_plane.h"
 
 namespace coverage {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
+using kfx_units::kPi;
+using kfx_units::kRadiansPerDegree;
 
 struct PlanePoint {
   double x = 0;  // metres east of the plane's origin

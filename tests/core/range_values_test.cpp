@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/unit_constants.h"
 #include "core/unit_strings.h"
 #include "tests/support/test_support.h"
 
@@ -14,9 +15,9 @@ using fdattest::CapturedReports;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
+using kfx_units::kHalfPi;
+using kfx_units::kPi;
+using kfx_units::kTwoPi;
 
 // Expected texts write the degree sign as '~'.
 std::string Deg(const char* text) {

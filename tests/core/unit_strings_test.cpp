@@ -8,6 +8,7 @@
 
 #include "core/config_file.h"
 #include "core/program_services.h"
+#include "core/unit_constants.h"
 #include "platform/application.h"
 #include "tests/support/test_support.h"
 
@@ -17,7 +18,7 @@ using fdattest::WriteFile;
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
+using kfx_units::kRadiansPerDegree;
 
 double Radians(double degrees) { return degrees * kRadiansPerDegree; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_constants.h"
 #include "joblog/fdat_input_file.h"
 #include "joblog/fdat_output_file.h"
 #include "joblog/fdat_records.h"
@@ -28,8 +29,10 @@ using fdattest::CapturedReports;
 using fdattest::ReadFile;
 using fdattest::TempDir;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+using kfx_units::kPi;
+using kfx_units::kSquareMetresPerAcre;
+using kfx_units::kTwoPi;
+constexpr double kDeg = kfx_units::kRadiansPerDegree;
 
 struct Record {
   int id;
@@ -83,7 +86,7 @@ Metres ToMetres(double lat, double lon, double lat0, double lon0) {
   return {(lon - lon0) * a / std::sqrt(w) * std::cos(lat0), (lat - lat0) * a * (1 - e2) / (w * std::sqrt(w))};
 }
 
-double AngleBetween(double a, double b) { return std::fabs(std::remainder(a - b, 2 * kPi)); }
+double AngleBetween(double a, double b) { return std::fabs(std::remainder(a - b, kTwoPi)); }
 
 double DistanceToSegment(Metres p, Metres a, Metres b) {
   double dx = b.east - a.east, dy = b.north - a.north;
@@ -253,10 +256,10 @@ TEST_F(SimulatorTest, HeadingsFollowTheDirectionOfTravel) {
       if (change > 0.5 * kDeg) continue;
       // On a straight the step between two fixes points where both headings do.
       ++straight;
-      double middle = a.heading + std::remainder(b.heading - a.heading, 2 * kPi) / 2;
+      double middle = a.heading + std::remainder(b.heading - a.heading, kTwoPi) / 2;
       EXPECT_LT(AngleBetween(bearing, middle), 0.5 * kDeg) << "fix " << i;
       EXPECT_GE(b.heading, 0.0);
-      EXPECT_LT(b.heading, 2 * kPi);
+      EXPECT_LT(b.heading, kTwoPi);
     }
     EXPECT_GT(straight, 3000);
     EXPECT_GT(turning, 50);  // the headland turns
@@ -559,7 +562,7 @@ TEST_F(SimulatorTest, ProductRecordsCarryWhatWasApplied) {
     // At most the whole boom over the distance driven at top speed.
     EXPECT_GT(p.appliedArea, 0.2 * booms * 4 * 900 * 0.5);
     EXPECT_LT(p.appliedArea, booms * 8 * 900);
-    double gallonsPerAcre = p.appliedVolume / (p.appliedArea / 4046.8564224);
+    double gallonsPerAcre = p.appliedVolume / (p.appliedArea / kSquareMetresPerAcre);
     EXPECT_GT(gallonsPerAcre, 5);
     EXPECT_LT(gallonsPerAcre, 50);
     EXPECT_NE(p.boomMask, 0u);

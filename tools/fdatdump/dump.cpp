@@ -11,13 +11,14 @@
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "core/unit_constants.h"
 #include "joblog/fdat_input_file.h"
 #include "joblog/fdat_records.h"
 
 namespace fdatdump {
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using kfx_units::kDegreesPerRadian;
 
 // One large output buffer in front of a FILE*.
 class Output {

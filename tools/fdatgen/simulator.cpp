@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/unit_constants.h"
 #include "joblog/fdat_output_file.h"
 #include "joblog/fdat_records.h"
 
 namespace fdatgen {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
-constexpr double kDeg = kPi / 180;
-constexpr double kSquareMetresPerAcre = 4046.8564224;
+using kfx_units::kMetresPerFoot;
+using kfx_units::kPi;
+using kfx_units::kSquareMetresPerAcre;
+using kfx_units::kTwoPi;
+constexpr double kDeg = kfx_units::kRadiansPerDegree;
 constexpr double kSecondsPerDay = 86400;
 
 // ---- random numbers ---------------------------------------------------------
@@ -372,7 +374,7 @@ void Simulator::Plan() {
   // Implement: a boom of a common length split into equal sections, trailing
   // the antenna.
   const double boomFeet[] = {60, 80, 90, 100, 120};
-  swath_ = rng_.Pick(boomFeet) * 0.3048;
+  swath_ = rng_.Pick(boomFeet) * kMetresPerFoot;
   double sectionWidth = swath_ / o_.booms;
   back_ = rng_.Uniform(3.0, 6.0);
   boomBehind_ = rng_.Uniform(0.2, 1.2);
