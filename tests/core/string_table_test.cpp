@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "core/string_ids.h"
+
 namespace {
 
 struct StringCase {
@@ -13,45 +15,96 @@ struct StringCase {
   const char* text;
 };
 
-// Texts the program depends on verbatim: format strings, texts with doubled
-// blanks, backslashes, ampersands and a non-ASCII byte, and the first and
-// last numbers of the table.
-const StringCase kQuotedStrings[] = {
-    {18001, "XML File"},
-    {57344, "FdatViewer"},
-    {61447, "Page: %d of %d"},
-    {61450, "Error"},
-    {61451, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed."},
-    {61452, "shape.shp"},
-    {61454, "Fdat Viewer Version:  %u.%u.%u.%u"},
-    {61459, "%0.1lf Hectares"},
-    {61460, "%0.1lf Acres"},
-    {61461, "Product #%u"},
-    {61462, "Invalid GPS data found in FDat file.  The Shape File cannot be exported."},
-    {61463, "C:\\Talvo\\Fdat Viewer\\DefaultLayout.flyx"},
-    {61464, "C:\\Talvo\\Fdat Viewer\\DefaultLayout.flyx"},
-    {61537, "Target Min:"},
-    {61566, "Version:  %1!u!.%2!u!.%3!u!"},
-    {61631, "Target Rate:"},
-    {61635,
-     "The Always Override feature will not affect multiple documents that are currently "
-     "open.  Please close, then reopen those documents to refresh the Coverage Map colors."},
-    {61644, "Unidades"},
-    {61654, "English,Portuguese,Espa\xF1ol"},
-    {61657,
-     "The language has been changed to %s. This change will take affect after the Fdat "
-     "Viewer is restarted."},
-    {61673, "&Manual Console Display"},
-    {61674, "Chained Products:"},
-    {61686, "Please Wait... Saving to Fdat file"},
-    {61688, "Are you sure you would like to cancel?"},
-    {61689, "Are you sure you want to reset the history file?"},
-    {61697, "Failed to open document."},
+// Every string of the built-in table by its name (core/string_ids.h), with
+// the text the program depends on verbatim: format strings, texts with
+// doubled blanks, backslashes, ampersands and a non-ASCII byte.
+const StringCase kNamedStrings[] = {
+    {IDS_XML_FILE, "XML File"},
+    {IDS_APP_TITLE, "FdatViewer"},
+    {IDS_PAGE_OF_PAGES, "Page: %d of %d"},
+    {IDS_ERROR, "Error"},
+    {IDS_NO_GPS_FOR_COVERAGE_MAP, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed."},
+    {IDS_DEFAULT_SHAPE_FILE_NAME, "shape.shp"},
+    {IDS_VIEWER_VERSION, "Fdat Viewer Version:  %u.%u.%u.%u"},
+    {IDS_AREA_HECTARES, "%0.1lf Hectares"},
+    {IDS_AREA_ACRES, "%0.1lf Acres"},
+    {IDS_PRODUCT_NUMBER, "Product #%u"},
+    {IDS_NO_GPS_FOR_SHAPE_FILE, "Invalid GPS data found in FDat file.  The Shape File cannot be exported."},
+    {IDS_DEFAULT_LAYOUT_PATH, "C:\\Talvo\\Fdat Viewer\\DefaultLayout.flyx"},
+    {IDS_DEFAULT_LAYOUT_SEARCH_PATH, "C:\\Talvo\\Fdat Viewer\\DefaultLayout.flyx"},
+    {IDS_APPLICATION_REPORT, "Application Report"},
+    {IDS_NOTES, "Notes"},
+    {IDS_TARGET_MIN, "Target Min:"},
+    {IDS_ABOUT_VERSION, "Version:  %1!u!.%2!u!.%3!u!"},
+    {IDS_MENU_UNITS, "Units..."},
+    {IDS_MENU_LAYOUT, "Layout..."},
+    {IDS_MENU_RECENT_FILE, "Recent File"},
+    {IDS_MENU_HELP_TOPICS, "Help Topics"},
+    {IDS_MENU_CONTEXT_HELP, "Context Help"},
+    {IDS_SHAPE_FILE, "Shape File"},
+    {IDS_MENU_HAND, "Hand"},
+    {IDS_MENU_SINGLE_COLOR, "Single Color"},
+    {IDS_MENU_MULTICOLOR, "Multicolor"},
+    {IDS_MENU_COVERAGE_COLORS, "Coverage Colors"},
+    {IDS_MENU_NEW_WINDOW, "New Window"},
+    {IDS_MENU_CASCADE, "Cascade"},
+    {IDS_MENU_TILE, "Tile"},
+    {IDS_MENU_ARRANGE_ICONS, "Arrange Icons"},
+    {IDS_MENU_EXPORT, "Export"},
+    {IDS_MENU_VIEW, "View"},
+    {IDS_MENU_TOOLS, "Tools"},
+    {IDS_TARGET_RATE, "Target Rate:"},
+    {IDS_COVERAGE_MAP_COLORS, "Coverage Map Colors"},
+    {IDS_ALWAYS_OVERRIDE, "Always Override"},
+    {IDS_NOTE, "NOTE:"},
+    {IDS_ALWAYS_OVERRIDE_NOTE,
+     "The Always Override feature will not affect multiple documents that "
+     "are currently open.  Please close, then reopen those documents to "
+     "refresh the Coverage Map colors."},
+    {IDS_RATE_LOW, "Low:"},
+    {IDS_RATE_OK, "OK:"},
+    {IDS_RATE_HIGH, "High:"},
+    {IDS_HELP, "Help"},
+    {IDS_BROWSE, "Browse"},
+    {IDS_LAYOUT_TEMPLATE, "Layout Template:"},
+    {IDS_DEFAULT_LAYOUT, "Default Layout"},
+    {IDS_UNITS, "Unidades"},
+    {IDS_UNITS_ENGLISH, "English (US)"},
+    {IDS_UNITS_METRIC, "Metric"},
+    {IDS_UNITS_CHANGE_NOTE, "Changing this value will not affect any FDAT files currently open."},
+    {IDS_LANGUAGE_NAMES, "English,Portuguese,Espa\xF1ol"},
+    {IDS_LANGUAGE, "Language"},
+    {IDS_LANGUAGE_SETUP, "FDat Viewer - Language Setup"},
+    {IDS_LANGUAGE_CHANGED,
+     "The language has been changed to %s. This change will take affect "
+     "after the Fdat Viewer is restarted."},
+    {IDS_MENU_COVERAGE_MAP, "Coverage Map"},
+    {IDS_MENU_FILE, "File"},
+    {IDS_MENU_OPEN, "Open"},
+    {IDS_MENU_CLOSE, "Close"},
+    {IDS_MENU_PRINT, "Print"},
+    {IDS_MENU_PRINT_PREVIEW, "Print Preview"},
+    {IDS_MENU_PRINT_SETUP, "Print Setup"},
+    {IDS_MENU_EXIT, "Exit"},
+    {IDS_MENU_TOOLBAR, "ToolBar"},
+    {IDS_MENU_OPTIONS, "Options"},
+    {IDS_MENU_ABOUT, "About"},
+    {IDS_MENU_WINDOW, "Window"},
+    {IDS_MENU_MANUAL_CONSOLE_DISPLAY, "&Manual Console Display"},
+    {IDS_CHAINED_PRODUCTS, "Chained Products:"},
+    {IDS_MENU_EXPORT_SETTINGS, "Export Settings"},
+    {IDS_MENU_EDIT_FDAT, "Edit Fdat"},
+    {IDS_WIZARD_DONE, "Done"},
+    {IDS_WIZARD_NEXT, "Next"},
+    {IDS_SAVING_TO_FDAT_FILE, "Please Wait... Saving to Fdat file"},
+    {IDS_CONFIRM_CANCEL, "Are you sure you would like to cancel?"},
+    {IDS_CONFIRM_RESET_HISTORY, "Are you sure you want to reset the history file?"},
+    {IDS_FAILED_TO_OPEN_DOCUMENT, "Failed to open document."},
 };
 
-TEST(StringTableTest, BuiltInTableHoldsQuotedTextsExactly) {
+TEST(StringTableTest, EveryNameFindsItsTextExactly) {
   const KFX_StringTable& table = KFX_BuiltInStrings();
-  for (const StringCase& c : kQuotedStrings) {
+  for (const StringCase& c : kNamedStrings) {
     SCOPED_TRACE(c.id);
     const char* text = table.Find(c.id);
     ASSERT_NE(text, nullptr);
@@ -60,20 +113,24 @@ TEST(StringTableTest, BuiltInTableHoldsQuotedTextsExactly) {
   }
 }
 
-TEST(StringTableTest, EveryStoredStringIsReachableAndNonEmpty) {
+TEST(StringTableTest, EveryStoredStringIsReachableNamedAndNonEmpty) {
   // Walk the whole range of string numbers: a table out of order would hide
-  // entries from the search, and an entry with an empty text would look like
-  // a missing string to the menus and dialogs.
+  // entries from the search, an entry with an empty text would look like a
+  // missing string to the menus and dialogs, and every entry has a name.
   const KFX_StringTable& table = KFX_BuiltInStrings();
   std::map<uint32_t, std::string> found;
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
     if (const char* text = table.Find(id)) found.emplace(id, text);
   }
-  for (const StringCase& c : kQuotedStrings) {
-    EXPECT_EQ(found.count(c.id), 1u) << c.id;
+  std::map<uint32_t, int> names;
+  for (const StringCase& c : kNamedStrings) ++names[c.id];
+  for (const auto& [id, count] : names) {
+    EXPECT_EQ(found.count(id), 1u) << id;
+    EXPECT_EQ(count, 1) << id << " has more than one name";
   }
   for (const auto& [id, text] : found) {
     EXPECT_FALSE(text.empty()) << id;
+    EXPECT_EQ(names.count(id), 1u) << id << " has no name in core/string_ids.h";
   }
   // OK and Cancel come only from the language libraries.
   EXPECT_EQ(found.count(1), 0u);
@@ -92,7 +149,7 @@ TEST(StringTableTest, MissingNumbersGiveNoText) {
 class FakeLanguage final : public KFX_StringTable {
  public:
   const char* Find(uint32_t id) const override {
-    if (id == 61450) return "Erro";
+    if (id == IDS_ERROR) return "Erro";
     if (id == 70000) return "only here";
     return nullptr;
   }
@@ -104,16 +161,16 @@ TEST(StringTableTest, ActiveTableCanBeReplacedAndRestored) {
   FakeLanguage language;
   KFX_SetActiveStrings(&language);
   EXPECT_EQ(&KFX_ActiveStrings(), &language);
-  EXPECT_EQ(KFX_LoadString(61450), "Erro");
+  EXPECT_EQ(KFX_LoadString(IDS_ERROR), "Erro");
   EXPECT_EQ(KFX_LoadString(70000), "only here");
   // The active table answers alone: no fall-back to the English text.
-  EXPECT_EQ(KFX_LoadString(61447), "");
+  EXPECT_EQ(KFX_LoadString(IDS_PAGE_OF_PAGES), "");
   // The built-in table stays reachable while another one is active.
-  EXPECT_STREQ(KFX_BuiltInStrings().Find(61450), "Error");
+  EXPECT_STREQ(KFX_BuiltInStrings().Find(IDS_ERROR), "Error");
 
   KFX_SetActiveStrings(nullptr);
   EXPECT_EQ(&KFX_ActiveStrings(), &KFX_BuiltInStrings());
-  EXPECT_EQ(KFX_LoadString(61450), "Error");
+  EXPECT_EQ(KFX_LoadString(IDS_ERROR), "Error");
   EXPECT_EQ(KFX_LoadString(70000), "");
 }
 
