@@ -12,6 +12,7 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 inline constexpr double kSquareMetresPerAcre = 4046.8564224;
+inline constexpr double kSquareMetresPerHectare = 10000.0;
 inline constexpr double kMetresPerFoot = 0.3048;
 inline constexpr double kMetresPerInch = 0.0254;
 inline constexpr double kMetresPerMile = 1609.344;
