@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
@@ -38,26 +37,30 @@ int Export(const std::string& option, const std::string& job, const std::string&
     return 1;
   }
   CFdatViewerDoc document;
+  if (option != "--pdf") {
+    // The exports never use the pages: the job is read, nothing is drawn.
+    if (!document.OpenForExport(job)) {
+      Error(KFX_LoadString(61697) + "\n" + job);
+      return 1;
+    }
+    if (option == "-d") {
+      const std::string output = document.GetShapeFileName();
+      return document.ExportShapeFiles(output) && IsFile(GpsLayerOf(output)) ? 0 : 1;
+    }
+    // An earlier XML file of the job stays as it is until the new one is
+    // written whole.
+    if (!document.Report()->GetExtents().IsValid()) {
+      Error("Invalid GPS data found in FDat file.  The XML file cannot be exported.");
+      return 1;
+    }
+    return document.ExportXML(document.GetXMLFileName()) ? 0 : 1;
+  }
   // Opening counts the pages once (and draws the coverage maps); a surface
   // that keeps nothing will do for that.
   KFX_RecordingSurface counting(0);
   if (!document.OnOpenDocument(job, &counting)) {
     Error(KFX_LoadString(61697) + "\n" + job);
     return 1;
-  }
-  if (option == "-d") {
-    const std::string output = document.GetShapeFileName();
-    return document.ExportShapeFiles(output) && IsFile(GpsLayerOf(output)) ? 0 : 1;
-  }
-  if (option == "-x") {
-    const std::string output = document.GetXMLFileName();
-    ::unlink(output.c_str());
-    if (!document.ExportXML(output)) return 1;
-    if (!IsFile(output)) {
-      Error("Invalid GPS data found in FDat file.  The XML file cannot be exported.");
-      return 1;
-    }
-    return 0;
   }
   // --pdf OUT JOB
   if (!hooks.writePdf) {

@@ -1,7 +1,14 @@
 #pragma once
 // CFdatViewerDoc: one open job log (or a new report without one). It owns a
 // copy of the master report, filled from the job log, and is the way the
-// views and the exports reach that report.
+// views and the exports reach that report. Settings that the user changes
+// through a document (coverage colours, colour override, export options) go
+// to the master report too, so documents opened later use them.
+//
+// Everything that can fail runs when the document opens or a command runs,
+// never while a view paints: opening builds the coverage maps (and says so
+// when the job has no GPS data), and the switches that change the maps
+// rebuild them at once.
 
 #include <memory>
 #include <string>
@@ -19,9 +26,13 @@ class CFdatViewerDoc {
   // sections; the pages are counted on `surface`.
   bool OnNewDocument(int productCount, KFX_DrawingSurface* surface);
   // Copies the master report, reads the job log into the copy (what can be
-  // read, even from a damaged file) and counts the pages on `surface`.
-  // False when the file cannot be opened at all.
+  // read, even from a damaged file), builds the coverage maps and counts the
+  // pages on `surface`. False when the path is not a file that can be opened
+  // (a folder, a missing or unreadable file).
   bool OnOpenDocument(const std::string& path, KFX_DrawingSurface* surface);
+  // The same for an export: the job is read, but the pages and the coverage
+  // bitmaps, which the exports never use, are not made.
+  bool OpenForExport(const std::string& path);
 
   int CountPages(KFX_DrawingSurface* surface);
   std::string GetShapeFileName() const;
@@ -32,11 +43,35 @@ class CFdatViewerDoc {
   // Appends the edited job data to the job log and opens it again.
   bool SaveJobAndReload(KFX_DrawingSurface* surface);
 
+  // The coverage map switches and settings (without a report: what the
+  // master has, and changes reach the master only).
+  bool IsMultiColorAvailable() const;
+  void SetMultiColor(bool on);
+  bool IsMultiColor() const;
+  bool IsZeroRateShown() const;
+  void SetZeroRateShown(bool shown);
+  CoverageColors GetCoverageColors() const;
+  void SetCoverageColors(const CoverageColors& colors);
+  ExportOptions GetExportOptions() const;
+  void SetExportOptions(const ExportOptions& options);
+  bool GetColorOverride() const;
+  void SetColorOverride(bool on);
+  // The job data for editing: the report's, or the master's without one.
+  JobModel& GetJobData();
+  void SetJobData(const JobModel& job);
+  // A message that a page count kept back (it never shows one itself);
+  // empty when there is none. The view shows it after its paint.
+  std::string TakeDeferredMessage();
+
   TALVO::REPORT::TEMPLATE* Report() const { return report_.get(); }
   int PageCount() const { return pageCount_; }
   bool FirstView() const { return firstView_; }
 
  private:
+  bool Load(const std::string& path);
+  // Builds the coverage maps again when a switch has cleared them.
+  void RebuildCoverageMaps();
+
   std::unique_ptr<TALVO::REPORT::TEMPLATE> report_;
   bool firstView_ = false;
   bool showGrid_ = true;

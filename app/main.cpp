@@ -1,6 +1,7 @@
 // FdatViewer: the viewer program. This build runs the command-line requests
 // (usage, shapefile, XML and PDF exports); the desktop window follows.
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A write beyond the file size limit fails with EFBIG and is reported like
+  // any other failed write, instead of ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Fonts need the GUI runtime (offscreen without a display); the exports
   // without pages do not.
   std::unique_ptr<KFX_QtGuiRuntime> gui;

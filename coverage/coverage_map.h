@@ -96,6 +96,8 @@ class CoverageMap {
   virtual void AddScoutHeader(const FDAT_SCOUTHDR* header);
   virtual void AddScoutPoint(const FDAT_SCOUTPOINT& point) = 0;
   virtual bool Finish() { return true; }
+  // The map cannot take more (its output failed): the pass feeding it stops.
+  virtual bool Failed() const { return false; }
 
   // The latest record of each kind; the caller keeps them alive for the pass.
   void SetBoomPosition(const FDAT_GPS_BOOMPOS* record) { boomPosition_ = record; }

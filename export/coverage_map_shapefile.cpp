@@ -8,6 +8,7 @@
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "export/export_files.h"
 #include "export/shape_layer.h"
 
 namespace TALVO::REPORT {
@@ -139,11 +140,15 @@ bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, in
   layer = Layer();
   layer.path = path;
   layer.tried = true;
+  // After the first failure the export is over: nothing more is created.
+  if (files_->Failed()) return false;
   auto file = std::make_unique<ShapeLayer>();
-  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind))) {
+  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind), *files_)) {
     std::string message = KFX_Format("Could not create %s Shape file.", path.c_str());
+    if (files_->Failed()) message += "\n" + files_->Error();
     theProgramServices.DebugPrint(message.c_str());
     theProgramServices.ShowMessage(message.c_str(), "FILE CREATION ERROR", KFX_MessageIcon::Error);
+    reported_ = true;
     return false;
   }
   layer.file = std::move(file);
@@ -187,6 +192,10 @@ bool CoverageMapShapeFile::Begin() {
   CloseAll();
   scout_.reset();
   if (path_.empty()) return false;
+  if (!files_ || files_ == ownFiles_.get()) {
+    ownFiles_ = std::make_unique<ExportFiles>();
+    files_ = ownFiles_.get();
+  }
 
   // Every layer gets its own file: the GPS and scouting names are taken
   // first, then each product's, made unique with "_2", "_3", ...
@@ -404,8 +413,12 @@ bool CoverageMapShapeFile::Finish() {
   CloseAll();
   swaths_.clear();
   scout_.reset();
-  return true;
+  if (!files_) return true;
+  if (files_ == ownFiles_.get()) return ownFiles_->Commit();
+  return !files_->Failed();
 }
+
+bool CoverageMapShapeFile::Failed() const { return files_ && files_->Failed(); }
 
 coverage::WeatherExportMasks ParseWeatherSettings(std::string_view text) {
   coverage::WeatherExportMasks masks;

@@ -17,9 +17,15 @@
 // is shorter. Product names are made safe for a file name in the export
 // folder, and two layers never share a name ("jobCorn_2.shp").
 //
-// A layer that cannot be created is reported once (debug line and message
-// box "Could not create <name> Shape file.", caption "FILE CREATION ERROR");
-// the pass goes on without it.
+// A layer that cannot be created is reported (debug line and message box
+// "Could not create <name> Shape file.", caption "FILE CREATION ERROR").
+//
+// Every file is written into an export file set (ExportFiles): under a
+// temporary name until Finish commits the set, so that the files of an
+// earlier export stay as they were until all of the new ones are written.
+// The first failed create, write or close fails the set; Failed() tells the
+// coverage pass to stop, no layer is created after it, and Finish removes
+// what was written and returns false.
 //
 //   CoverageMapShapeFile map;
 //   map.SetExtent(...); map.SetSections(...); map.SetProducts(...);
@@ -39,6 +45,12 @@ namespace TALVO::REPORT {
 
 class ShapeLayer;
 
+}  // namespace TALVO::REPORT
+
+class ExportFiles;
+
+namespace TALVO::REPORT {
+
 class CoverageMapShapeFile : public coverage::CoverageMap {
  public:
   // Longest export path kept; a longer one is refused by Begin rather than
@@ -56,6 +68,9 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   void Configure(const char* path, bool zeroRate, bool filter);
   // The job has crop sensor data: the first product's layer gets "NDVI".
   void SetNdvi(bool on) { ndvi_ = on; }
+  // The file set to write into (not owned); without one the map keeps a set
+  // of its own, which Finish commits.
+  void SetFiles(ExportFiles* files) { files_ = files; }
 
   // Closes any open layers, creates the product and GPS layers and empties
   // the legend. False (nothing created) without a usable export path.
@@ -64,8 +79,12 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   void AddFix() override;
   void AddScoutHeader(const FDAT_SCOUTHDR* header) override;
   void AddScoutPoint(const FDAT_SCOUTPOINT& point) override;
-  // Closes every layer.
+  // Closes every layer; commits the map's own file set. False when any file
+  // failed (the set's files are then removed).
   bool Finish() override;
+  bool Failed() const override;
+  // A failure has been shown to the user already (a layer not created).
+  bool FailureReported() const { return reported_; }
 
   const std::string& ExportPath() const { return path_; }
   // The file name Begin gave product `index`'s layer, also after Finish
@@ -100,6 +119,9 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   std::unique_ptr<Layer> points_, lines_, areas_;
   std::vector<coverage::SwathState> swaths_;
   std::unique_ptr<ScoutArea> scout_;
+  ExportFiles* files_ = nullptr;
+  std::unique_ptr<ExportFiles> ownFiles_;
+  bool reported_ = false;
 };
 
 // The two masks of the "Export.WeatherSettings" text ("FF,2F"): the field

@@ -12,12 +12,17 @@
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "export/export_files.h"
 
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 
+// The file set of the layer being created on this thread.
+thread_local ExportFiles* currentFiles = nullptr;
+
 struct BufferedFile {
+  ExportFiles* files = nullptr;  // writes go through the set when there is one
   int fd = -1;
   uint64_t position = 0;  // where the next read or write happens
   uint64_t size = 0;      // the file's length, pending bytes included
@@ -27,6 +32,7 @@ struct BufferedFile {
   bool failed = false;
 
   bool WriteAt(const char* data, std::size_t length, uint64_t at) {
+    if (files) return files->Write(fd, data, length, static_cast<int64_t>(at));
     while (length > 0) {
       ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
@@ -47,17 +53,22 @@ struct BufferedFile {
 BufferedFile* FileOf(SAFile file) { return reinterpret_cast<BufferedFile*>(file); }
 
 SAFile Open(const char* name, const char* access) {
-  int flags = O_CLOEXEC;
-  if (std::strchr(access, 'w')) {
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
-  } else if (std::strchr(access, '+')) {
-    flags |= O_RDWR;
+  const bool create = std::strchr(access, 'w') != nullptr;
+  const bool update = create || std::strchr(access, '+') != nullptr;
+  int fd;
+  ExportFiles* files = currentFiles;
+  if (files && create) {
+    fd = files->Create(name);
+  } else if (files && files->IsCreated(name)) {
+    fd = files->Reopen(name, update);
   } else {
-    flags |= O_RDONLY;
+    files = nullptr;
+    int flags = O_CLOEXEC | (create ? O_RDWR | O_CREAT | O_TRUNC : update ? O_RDWR : O_RDONLY);
+    fd = ::open(name, flags, 0644);
   }
-  int fd = ::open(name, flags, 0644);
   if (fd < 0) return nullptr;
   auto* file = new BufferedFile;
+  file->files = files;
   file->fd = fd;
   struct stat st;
   if (::fstat(fd, &st) == 0) file->size = static_cast<uint64_t>(st.st_size);
@@ -135,12 +146,20 @@ int Flush(SAFile handle) { return FileOf(handle)->Flush() ? 0 : EOF; }
 int Close(SAFile handle) {
   BufferedFile* f = FileOf(handle);
   bool ok = f->Flush();
-  ok = ::close(f->fd) == 0 && ok;
+  ok = (f->files ? f->files->Close(f->fd) : ::close(f->fd) == 0) && ok;
   delete f;
   return ok ? 0 : EOF;
 }
 
-int Remove(const char* name) { return ::unlink(name); }
+// While a layer is created in a file set, its files live under temporary
+// names, and the final files of an earlier export stay as they are.
+int Remove(const char* name) {
+  if (ExportFiles* files = currentFiles) {
+    files->Remove(name);
+    return 0;
+  }
+  return ::unlink(name);
+}
 
 void Error(const char* message) { theProgramServices.DebugPrintf("Shape file: %s", message ? message : ""); }
 
@@ -166,3 +185,6 @@ SAHooks* KFX_ShapeFileHooks() {
   }();
   return &hooks;
 }
+
+ShapeFileScope::ShapeFileScope(ExportFiles& files) : previous_(currentFiles) { currentFiles = &files; }
+ShapeFileScope::~ShapeFileScope() { currentFiles = previous_; }

@@ -1,12 +1,31 @@
 #pragma once
-// File access for shapelib with a write-back buffer. The shapefile writers
-// append records one small write at a time and seek to where they already
-// are before each; through plain stdio every such seek empties the buffer
-// and costs system calls. These hooks keep appended bytes in one buffer
-// until a read, a seek elsewhere or the close needs them on disk.
+// File access for shapelib with a write-back buffer, writing into an
+// export's file set. The shapefile writers append records one small write at
+// a time and seek to where they already are before each; through plain stdio
+// every such seek empties the buffer and costs system calls. These hooks keep
+// appended bytes in one buffer until a read, a seek elsewhere or the close
+// needs them on disk.
+//
+// Shapelib's hooks carry no context of their own, so a layer is created
+// inside a ShapeFileScope naming the file set its files belong to: the
+// files shapelib creates then go to that set's temporary files, and every
+// write of them is counted by the set.
 
 #include <shapefil.h>
+
+class ExportFiles;
 
 // The hooks to hand to SHPCreateLL / DBFCreateLL. Shapelib's messages go to
 // the program's debug output.
 SAHooks* KFX_ShapeFileHooks();
+
+class ShapeFileScope {
+ public:
+  explicit ShapeFileScope(ExportFiles& files);
+  ~ShapeFileScope();
+  ShapeFileScope(const ShapeFileScope&) = delete;
+  ShapeFileScope& operator=(const ShapeFileScope&) = delete;
+
+ private:
+  ExportFiles* previous_;
+};

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/program_services.h"
+#include "export/export_files.h"
 
 namespace TALVO::REPORT {
 
@@ -49,27 +50,19 @@ std::string SideFile(const std::string& path, const char* extension) {
   return path.substr(0, stem) + extension;
 }
 
-bool WriteText(const std::string& path, const char* text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fputs(text, f) >= 0;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
-bool ShapeLayer::Create(const std::string& path, ShapeKind kind) {
+bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& files) {
   Close();
   kind_ = kind;
+  ShapeFileScope scope(files);
   shapes_ = SHPCreateLL(path.c_str(), kind, KFX_ShapeFileHooks());
   if (!shapes_) return false;
   table_ = DBFCreateLL(path.c_str(), kLanguageDriver, KFX_ShapeFileHooks());
-  // Without these two the layer still opens, in the wrong place on the map
-  // and with the wrong letters; say so in the debug log and go on.
-  if (!WriteText(SideFile(path, ".prj"), kWgs84Wkt))
-    theProgramServices.DebugPrintf("Could not write the projection of %s.", path.c_str());
-  if (table_ && !WriteText(SideFile(path, ".cpg"), kCodePage))
-    theProgramServices.DebugPrintf("Could not write the code page of %s.", path.c_str());
+  // Without these two the layer opens in the wrong place on the map and with
+  // the wrong letters; a failure fails the file set like any other write.
+  files.WriteFile(SideFile(path, ".prj"), kWgs84Wkt);
+  if (table_) files.WriteFile(SideFile(path, ".cpg"), kCodePage);
   return true;
 }
 

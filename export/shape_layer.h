@@ -12,12 +12,16 @@
 // too wide for its column is cut by shapelib.
 //
 // Create succeeds when the shape files were created; when only the table
-// could not be created the attribute operations do nothing.
+// could not be created the attribute operations do nothing. Every file of a
+// layer belongs to an export's file set (temporary names until the set is
+// committed, every write counted).
 
 #include <shapefil.h>
 
 #include <string>
 #include <string_view>
+
+class ExportFiles;
 
 namespace TALVO::REPORT {
 
@@ -38,7 +42,7 @@ class ShapeLayer {
 
   // `path` names the .shp file; the other files take its name with their
   // own extension. Closes a layer already open first.
-  bool Create(const std::string& path, ShapeKind kind);
+  bool Create(const std::string& path, ShapeKind kind, ExportFiles& files);
   void Close();
   bool IsOpen() const { return shapes_ != nullptr; }
   bool HasTable() const { return table_ != nullptr; }

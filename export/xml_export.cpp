@@ -9,9 +9,9 @@
 
 #include "core/c_number.h"
 #include "core/kfx_error.h"
-#include "jobdata/job_rules.h"
+#include "export/export_files.h"
+#include "jobdata/record_collector.h"
 #include "joblog/fdat_input_file.h"
-#include "report/template.h"
 
 namespace TALVO::REPORT {
 
@@ -53,41 +53,20 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// The writer of the export in progress, for the template's ReadJobForXML.
-WriteXMLFile* activeWriter = nullptr;
-
-class ActiveWriterScope {
- public:
-  explicit ActiveWriterScope(WriteXMLFile* writer) : previous_(activeWriter) { activeWriter = writer; }
-  ~ActiveWriterScope() { activeWriter = previous_; }
-
- private:
-  WriteXMLFile* previous_;
-};
-
-// Reads a record into `record`; a shorter, older record is still used after
-// the size warning under `warningName`.
-template <class T>
-void ReadWithWarning(const KFX_FDATInputFile& in, T& record, const char* warningName) {
-  if (!in.GetRecord(record)) FDAT_WarnSizeChange(warningName);
-}
-
 }  // namespace
 
-WriteXMLFile::WriteXMLFile(std::string outputPath, int boomCount, int productCount)
-    : path_(std::move(outputPath)),
-      boomCount_(std::clamp(boomCount, 0, FDAT_MAX_BOOMS)),
-      productCount_(std::clamp(productCount, 0, kMaxProducts)) {}
+WriteXMLFile::WriteXMLFile(std::string outputPath, ExportFiles& files)
+    : path_(std::move(outputPath)), files_(files) {}
 
 WriteXMLFile::~WriteXMLFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) files_.Close(fd_);
 }
 
 bool WriteXMLFile::Open() {
   if (fd_ >= 0) return true;
   buffer_.clear();
   buffer_.reserve(kBufferLimit + 1024);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = files_.Create(path_);
   if (fd_ < 0) {
     Fail("created", errno);
     return false;
@@ -110,22 +89,7 @@ bool WriteXMLFile::Flush() {
     buffer_.clear();
     return !failed_;
   }
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("written", errno);
-      break;
-    }
-    if (n == 0) {
-      Fail("written", ENOSPC);
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!files_.Write(fd_, buffer_.data(), buffer_.size())) Fail("written", errno);
   buffer_.clear();
   return !failed_;
 }
@@ -133,7 +97,7 @@ bool WriteXMLFile::Flush() {
 bool WriteXMLFile::Close() {
   if (fd_ >= 0) {
     Flush();
-    if (::close(fd_) != 0) Fail("written", errno);
+    if (!files_.Close(fd_)) Fail("written", errno);
     fd_ = -1;
   }
   buffer_.clear();
@@ -235,83 +199,12 @@ void WriteXMLFile::MetaReal(int tabs, const char* name, double value) {
 bool WriteXMLFile::ReadMetadata(const char* jobLogPath) {
   KFX_FDATInputFile in;
   if (!jobLogPath || !in.Open(jobLogPath)) return false;
-  // The product list follows the job loading pass: a job close record starts
-  // the products again from the first, and the first one after the boom
-  // records fixes the list's size.
-  bool boomsSeen = false;
-  bool boomsComplete = false;
-  int next = 0;  // index of the next product record
-  int id;
-  while ((id = in.LoadNext()) != 0) {
-    switch (id) {
-      case FDAT_ID_APPLRPT_CUSTOMER:
-        ReadWithWarning(in, customer_, "FDAT_ID_APPLRPT_CUSTOMER");
-        break;
-      case FDAT_ID_APPLRPT_APPLICATOR:
-        ReadWithWarning(in, applicator_, "FDAT_ID_APPLRPT_APPLICATOR");
-        break;
-      case FDAT_ID_APPLRPT_FLDCOND:
-        ReadWithWarning(in, fieldCondition_, "FDAT_ID_APPLRPT_FLDCOND");
-        break;
-      case FDAT_ID_APPLRPT_FLDINFO:
-        ReadWithWarning(in, fieldInfo_, "FDAT_ID_APPLRPT_FLDINFO");
-        break;
-      case FDAT_ID_APPLRPT_MISC:
-        ReadWithWarning(in, misc_, "FDAT_ID_APPLRPT_MISC");
-        break;
-      case FDAT_ID_APPLRPT_WEATHER:
-        ReadWithWarning(in, weather_, "FDAT_ID_APPLRPT_WEATHER");
-        break;
-      case FDAT_ID_JOBCLOSE: {
-        FDAT_JOBCLOSE close;
-        ReadWithWarning(in, close, "FDAT_ID_JOBCLOSE");
-        if (!boomsComplete) {
-          int count = std::min(FDAT_JobProductCount(close), kMaxProducts);
-          products_.assign(static_cast<std::size_t>(count), FDAT_PRODUCT_INFORMATION{});
-          if (boomsSeen) boomsComplete = true;
-        }
-        next = 0;
-        break;
-      }
-      case APPREPORT_PRODUCT_INFORMATION: {
-        if (next >= static_cast<int>(products_.size())) break;
-        ReadWithWarning(in, products_[static_cast<std::size_t>(next)], "APPREPORT_PRODUCT_INFORMATION");
-        FDAT_MakeProductNameUnique(products_, next);
-        ++next;
-        break;
-      }
-      case FDAT_ID_APPLRPT_BOOM: {
-        FDAT_APPLRPT_BOOM boom;
-        ReadWithWarning(in, boom, "FDAT_ID_APPLRPT_BOOM");
-        boomsSeen = true;
-        if (storedBooms_ < FDAT_MAX_BOOMS) booms_[storedBooms_++] = boom;
-        break;
-      }
-      case FDAT_ID_APPLRPT_BOOMOFFSET: {
-        FDAT_APPLRPT_BOOMOFFSET offset;
-        ReadWithWarning(in, offset, "FDAT_ID_APPLRPT_BOOM");
-        if (!boomsComplete) FDAT_ApplyBoomOffset(booms_, storedBooms_, offset);
-        pointMode_ = 2;
-        break;
-      }
-      case FDAT_ID_PRODCHAIN: {
-        FDAT_PRODCHAIN chain;
-        if (in.GetRecord(chain)) productChain_ = chain;
-        break;
-      }
-      case FDAT_ID_JOBDATA_WEATHERDATA: {
-        FDAT_JOBDATA_WEATHERDATA station;
-        if (in.GetRecord(station)) {
-          stationWeather_ = station;
-          hasStationWeather_ = true;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  JobRecordCollector collector(job_, facts_, FDAT_VersionNumber(in.FormatVersion()));
+  while (int id = in.LoadNext()) collector.Collect(id, in);
   in.Close();
+  boomCount_ = std::clamp(job_.boomCount, 0, FDAT_MAX_BOOMS);
+  productCount_ = std::clamp(job_.ProductCount(), 0, kMaxProducts);
+  if (collector.HasBoomOffset()) pointMode_ = 2;
   return true;
 }
 
@@ -339,7 +232,7 @@ void WriteXMLFile::WriteMetadata() {
   Put("<boomsetup>");
   EndLine();
   for (int n = 0; n < boomCount_; ++n) {
-    const FDAT_APPLRPT_BOOM& boom = booms_[n];
+    const FDAT_APPLRPT_BOOM& boom = job_.booms[n];
     Tabs(3);
     Put("<boom forwardoffset=\"");
     PutReal(boom.forwardOffset);
@@ -356,43 +249,45 @@ void WriteXMLFile::WriteMetadata() {
   Put("</boomsetup>");
   EndLine();
 
-  Meta(2, "Appicator Name", FDAT_Text(applicator_.name));
-  Meta(2, "Appicator Address", FDAT_Text(applicator_.address));
-  Meta(2, "Appicator Lisence Number", FDAT_Text(applicator_.licence));
+  // "Appicator" and "Lisence" are the names the readers of this file know;
+  // they stay as they are.
+  Meta(2, "Appicator Name", FDAT_Text(job_.applicator.name));
+  Meta(2, "Appicator Address", FDAT_Text(job_.applicator.address));
+  Meta(2, "Appicator Lisence Number", FDAT_Text(job_.applicator.licence));
 
-  Meta(2, "Customer Name", FDAT_Text(customer_.name));
-  Meta(2, "Customer Address", FDAT_Text(customer_.address));
-  Meta(2, "Customer Number", FDAT_Text(customer_.number));
+  Meta(2, "Customer Name", FDAT_Text(job_.customer.name));
+  Meta(2, "Customer Address", FDAT_Text(job_.customer.address));
+  Meta(2, "Customer Number", FDAT_Text(job_.customer.number));
 
-  Meta(2, "Field Name", FDAT_Text(fieldInfo_.name));
-  Meta(2, "Field Section", FDAT_Text(fieldInfo_.section));
-  Meta(2, "Field County", FDAT_Text(fieldInfo_.county));
-  Meta(2, "Field Township", FDAT_Text(fieldInfo_.township));
-  Meta(2, "Field Crop", FDAT_Text(fieldInfo_.crop));
-  Meta(2, "Field Area", FDAT_Text(fieldInfo_.area));
+  Meta(2, "Field Name", FDAT_Text(job_.fieldInfo.name));
+  Meta(2, "Field Section", FDAT_Text(job_.fieldInfo.section));
+  Meta(2, "Field County", FDAT_Text(job_.fieldInfo.county));
+  Meta(2, "Field Township", FDAT_Text(job_.fieldInfo.township));
+  Meta(2, "Field Crop", FDAT_Text(job_.fieldInfo.crop));
+  Meta(2, "Field Area", FDAT_Text(job_.fieldInfo.area));
 
-  Meta(2, "Application Type", FDAT_Text(fieldCondition_.applicationType));
-  Meta(2, "Moisture", FDAT_Text(fieldCondition_.moisture));
-  Meta(2, "Soil Condition", FDAT_Text(fieldCondition_.soilCondition));
+  Meta(2, "Application Type", FDAT_Text(job_.fieldCondition.applicationType));
+  Meta(2, "Moisture", FDAT_Text(job_.fieldCondition.moisture));
+  Meta(2, "Soil Condition", FDAT_Text(job_.fieldCondition.soilCondition));
 
-  Meta(2, "Observation Humidity", FDAT_Text(weather_.humidity));
-  Meta(2, "Observation Time", FDAT_Text(weather_.observationTime));
-  Meta(2, "Observation Temperature", FDAT_Text(weather_.temperature));
-  Meta(2, "Observation Wind Direction", FDAT_Text(weather_.windDirection));
-  Meta(2, "Observation Wind Speed", FDAT_Text(weather_.windSpeed));
+  Meta(2, "Observation Humidity", FDAT_Text(job_.weather.humidity));
+  Meta(2, "Observation Time", FDAT_Text(job_.weather.observationTime));
+  Meta(2, "Observation Temperature", FDAT_Text(job_.weather.temperature));
+  Meta(2, "Observation Wind Direction", FDAT_Text(job_.weather.windDirection));
+  Meta(2, "Observation Wind Speed", FDAT_Text(job_.weather.windSpeed));
 
-  if (hasStationWeather_) {
-    MetaReal(2, "Temperature", stationWeather_.temperature);
-    MetaReal(2, "Relative Humidity", stationWeather_.humidity);
-    MetaReal(2, "Dew Point", stationWeather_.dewPoint);
-    MetaReal(2, "Barometric Pressure", stationWeather_.pressure);
-    MetaReal(2, "Wind Speed", stationWeather_.windSpeed);
-    MetaReal(2, "Wind Highest Gust", stationWeather_.windGust);
-    MetaReal(2, "Wind Direction", stationWeather_.windDirection);
+  if (facts_.hasWeatherData) {
+    MetaReal(2, "Temperature", job_.stationWeather.temperature);
+    MetaReal(2, "Relative Humidity", job_.stationWeather.humidity);
+    MetaReal(2, "Dew Point", job_.stationWeather.dewPoint);
+    MetaReal(2, "Barometric Pressure", job_.stationWeather.pressure);
+    MetaReal(2, "Wind Speed", job_.stationWeather.windSpeed);
+    MetaReal(2, "Wind Highest Gust", job_.stationWeather.windGust);
+    MetaReal(2, "Wind Direction", job_.stationWeather.windDirection);
   }
 
   // The notes go on one line: each line break character becomes a blank.
-  std::string notes(FDAT_Text(misc_.notes));
+  std::string notes(FDAT_Text(job_.misc.notes));
   std::replace(notes.begin(), notes.end(), '\r', ' ');
   std::replace(notes.begin(), notes.end(), '\n', ' ');
   Tabs(2);
@@ -422,7 +317,7 @@ void WriteXMLFile::WriteMetadata() {
 bool WriteXMLFile::WriteProduct(int index, const char* jobLogPath) {
   // A product the metadata pass did not find is written with empty values.
   FDAT_PRODUCT_INFORMATION product{};
-  if (index < static_cast<int>(products_.size())) product = products_[static_cast<std::size_t>(index)];
+  if (index < job_.ProductCount()) product = job_.products[static_cast<std::size_t>(index)];
 
   Tabs(1);
   Put("<product name=\"");
@@ -554,25 +449,25 @@ void WriteXMLFile::WritePoint() {
   EndLine();
 }
 
-// ---- the report's operations ---------------------------------------------
-
-bool TEMPLATE::ExportXML(const char* path) {
-  // Without a GPS position there is nothing to export and no file is written.
-  if (!GetExtents().IsValid()) return true;
-  JobModel& job = GetJobData();
-  WriteXMLFile writer(path ? path : "", job.boomCount, job.ProductCount());
-  if (!writer.Open()) return false;
-  {
-    ActiveWriterScope scope(&writer);
-    ReadJobForXML(GetJobLogPath().c_str());
-  }
-  return writer.Close();
-}
-
-bool TEMPLATE::ReadJobForXML(const char* path) {
-  // Only meaningful while ExportXML has a file open.
-  if (!activeWriter) return false;
-  return activeWriter->WriteDocument(path);
-}
-
 }  // namespace TALVO::REPORT
+
+ExportStatus ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files) {
+  // Without a GPS position there is nothing to export and no file is written.
+  if (!facts.extents.IsValid()) return ExportStatus::kNothingToExport;
+  ExportFiles ownFiles;
+  ExportFiles& set = files ? *files : ownFiles;
+  TALVO::REPORT::WriteXMLFile writer(outputPath, set);
+  if (!writer.Open()) return ExportStatus::kFailed;
+  writer.WriteDocument(facts.jobLogPath.c_str());
+  if (!writer.Close()) {
+    set.Discard();
+    return ExportStatus::kFailed;
+  }
+  if (!set.Commit()) {
+    KFX_Error("ExportXML", UserInformative, "WriteXMLFile", __LINE__, "The XML file \"%s\" could not be written: %s.",
+              outputPath.c_str(), set.Error().c_str())
+        .Report();
+    return ExportStatus::kFailed;
+  }
+  return ExportStatus::kWritten;
+}

@@ -7,16 +7,19 @@
 // every GPS position of the job: the on booms' last actual and target rates
 // and the position in GML notation.
 //
-//   WriteXMLFile writer(outputPath, job.boomCount, job.ProductCount());
+//   ExportFiles files;
+//   WriteXMLFile writer(outputPath, files);
 //   if (!writer.Open()) ...;            // creates the file, writes the prolog
 //   writer.WriteDocument(jobLogPath);   // metadata pass, document, point passes
 //   if (!writer.Close()) ...;           // false when any write failed
+//   files.Commit();                     // the file takes its final name
 //
-// The writer reads the job log with readers of its own: one metadata pass,
-// then one point pass per product. The boom states, the last rates and the
-// last fix start at zero with the writer and carry over from one point pass
-// to the next. Points come from the GPS fixes, or from the boom positions
-// when the job log holds a boom offset record.
+// The writer reads the job log with readers of its own: one metadata pass
+// (through the job record collector, as the loading pass reads it), then one
+// point pass per product. The boom states, the last rates and the last fix
+// start at zero with the writer and carry over from one point pass to the
+// next. Points come from the GPS fixes, or from the boom positions when the
+// job log holds a boom offset record.
 //
 // The file is UTF-8 with CR LF line ends. Texts are converted from the job
 // log's Windows-1252, escaped, and stripped of characters XML 1.0 does not
@@ -31,8 +34,11 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_status.h"
 #include "jobdata/job_model.h"
 #include "joblog/fdat_records.h"
+
+class ExportFiles;
 
 namespace TALVO::REPORT {
 
@@ -42,8 +48,8 @@ class WriteXMLFile {
   // are not written.
   static constexpr int kMaxProducts = 5;
 
-  // `boomCount` and `productCount` come from the report's job model.
-  WriteXMLFile(std::string outputPath, int boomCount, int productCount);
+  // The file is created in `files` (not owned), which the caller commits.
+  WriteXMLFile(std::string outputPath, ExportFiles& files);
   ~WriteXMLFile();
   WriteXMLFile(const WriteXMLFile&) = delete;
   WriteXMLFile& operator=(const WriteXMLFile&) = delete;
@@ -88,25 +94,16 @@ class WriteXMLFile {
   void Fail(const char* what, int error);
 
   std::string path_;
-  int boomCount_;
-  int productCount_;
+  ExportFiles& files_;
+  int boomCount_ = 0;
+  int productCount_ = 0;
   int fd_ = -1;
   bool failed_ = false;
   std::string buffer_;
 
   // Metadata pass.
-  FDAT_APPLRPT_CUSTOMER customer_{};
-  FDAT_APPLRPT_APPLICATOR applicator_{};
-  FDAT_APPLRPT_FLDINFO fieldInfo_{};
-  FDAT_APPLRPT_FLDCOND fieldCondition_{};
-  FDAT_APPLRPT_MISC misc_{};
-  FDAT_APPLRPT_WEATHER weather_{};
-  FDAT_PRODCHAIN productChain_{};
-  FDAT_JOBDATA_WEATHERDATA stationWeather_{};
-  bool hasStationWeather_ = false;
-  std::vector<FDAT_PRODUCT_INFORMATION> products_;
-  FDAT_APPLRPT_BOOM booms_[FDAT_MAX_BOOMS]{};
-  int storedBooms_ = 0;
+  JobModel job_;
+  JobFacts facts_;
   int pointMode_ = 1;
 
   // Point passes; carried from one product's pass to the next.
@@ -118,3 +115,10 @@ class WriteXMLFile {
 };
 
 }  // namespace TALVO::REPORT
+
+// The XML export of a loaded job: the job log at facts.jobLogPath written as
+// XML to `outputPath`, under a temporary name until all of it is written (an
+// earlier file of that name stays as it was when the export fails). Without
+// valid worked extents nothing is written (kNothingToExport). `files`
+// replaces the export's own file set (tests make its writes fail).
+ExportStatus ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files = nullptr);

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "joblog/fdat_records.h"
@@ -48,4 +49,21 @@ struct GpsExtents {
   bool IsValid() const {
     return minLatitude != DBL_MAX && minLatitude != maxLatitude && minLongitude != maxLongitude;
   }
+};
+
+// What a loading pass learns about a job beyond its records.
+struct JobFacts {
+  // The job log's full path; empty before a job log was opened.
+  std::string jobLogPath;
+  // Where the booms were on and the average working speed (m/s).
+  GpsExtents extents;
+  double averageSpeed = 0;
+  bool chainingActive = false;
+  int chainMaster = -1;
+  // The field boundary's identifier; 0xFFFFFFFF when the job has none.
+  uint32_t boundaryId = 0xFFFFFFFF;
+  bool hasSensorData = false;
+  bool hasWeatherData = false;
+  // Some product is coloured by rate class (not single-coloured).
+  bool multiColorAvailable = false;
 };

@@ -3,6 +3,16 @@
 #include <map>
 #include <vector>
 
+#include "core/program_services.h"
+#include "core/string_table.h"
+#include "jobdata/pending_names.h"
+#include "export/shapefile_export.h"
+#include "export/xml_export.h"
+#include "jobdata/coverage_maps.h"
+#include "jobdata/coverage_pass.h"
+#include "jobdata/job_loader.h"
+#include "jobdata/job_saver.h"
+#include "jobdata/report_binder.h"
 #include "platform/program_paths.h"
 
 namespace TALVO::REPORT {
@@ -29,7 +39,7 @@ void Collect(ITEM_ARRAY& list, uint8_t type, std::vector<T*>& out) {
 
 }  // namespace
 
-TEMPLATE::TEMPLATE() : job_(std::make_unique<JobModel>()) {
+TEMPLATE::TEMPLATE() {
   page_.SetName("PAGE");
   page_.items.Add(Named<SECTION>("INITIAL"));
   page_.items.Add(Named<SECTION>("HEADER"));
@@ -77,24 +87,12 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   copy->page_ = page_;
   copy->FindFixedSections();
   copy->AdoptFonts(*this);
-  *copy->job_ = *job_;
-  copy->extents_ = extents_;
-  copy->jobLogPath_ = jobLogPath_;
+  copy->job_ = job_;
+  copy->facts_ = facts_;
+  copy->settings_ = settings_;
+  copy->settings_.zeroRateShown = false;
   copy->pageCount_ = pageCount_;
   copy->built_ = built_;
-  copy->multiColorAvailable_ = multiColorAvailable_;
-  copy->multiColor_ = multiColor_;
-  copy->zeroRateShown_ = false;
-  copy->colors_ = colors_;
-  copy->exportOptions_ = exportOptions_;
-  copy->colorOverride_ = colorOverride_;
-  copy->units_ = units_;
-  copy->chainingActive_ = chainingActive_;
-  copy->chainMaster_ = chainMaster_;
-  copy->boundaryId_ = boundaryId_;
-  copy->hasSensorData_ = hasSensorData_;
-  copy->hasWeatherData_ = hasWeatherData_;
-  copy->manualConsoleDisplay_ = manualConsoleDisplay_;
   return copy;
 }
 
@@ -106,7 +104,12 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
 // in the first pass would leave "of 0" (or a stale count) on the sheets, or
 // draw them twice when a second pass corrected it.
 int TEMPLATE::CountPages(KFX_DrawingSurface* surface) {
-  if (!built_) BuildCoverageMaps(jobLogPath_.c_str(), surface);
+  if (!built_) {
+    // Never a message box from inside a page count (it may run in a paint).
+    deferMessages_ = true;
+    BuildCoverageMaps(facts_.jobLogPath.c_str(), surface);
+    deferMessages_ = false;
+  }
 
   DrawContext counting;
   counting.pageCount = static_cast<uint16_t>(pageCount_);
@@ -120,8 +123,8 @@ int TEMPLATE::CountPages(KFX_DrawingSurface* surface) {
   return pageCount_;
 }
 
-std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".shp"); }
-std::string TEMPLATE::GetXMLFileName() const { return KFX_ReplaceExtension(jobLogPath_, ".xml"); }
+std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(facts_.jobLogPath, ".shp"); }
+std::string TEMPLATE::GetXMLFileName() const { return KFX_ReplaceExtension(facts_.jobLogPath, ".xml"); }
 
 SECTION* TEMPLATE::GetProductSection(int index) const {
   ITEM* item = products_->GetAt(index);
@@ -143,11 +146,11 @@ void TEMPLATE::SetProductCount(int count) {
 }
 
 void TEMPLATE::SetMultiColor(bool on) {
-  if (!multiColorAvailable_ || on == multiColor_) return;
-  multiColor_ = on;
+  if (!facts_.multiColorAvailable || on == settings_.multiColor) return;
+  settings_.multiColor = on;
   built_ = false;
-  for (int i = 0; i < job_->ProductCount(); ++i) {
-    if (job_->products[static_cast<std::size_t>(i)].singleColor) continue;
+  for (int i = 0; i < job_.ProductCount(); ++i) {
+    if (job_.products[static_cast<std::size_t>(i)].singleColor) continue;
     SECTION* section = GetProductSection(i);
     if (!section) continue;
     section->items.SetHidden("Map.Legend.Label.Low", !on);
@@ -158,28 +161,19 @@ void TEMPLATE::SetMultiColor(bool on) {
 }
 
 void TEMPLATE::SetZeroRateShown(bool shown) {
-  zeroRateShown_ = shown;
+  settings_.zeroRateShown = shown;
   built_ = false;
 }
 
 void TEMPLATE::SetCoverageColors(const CoverageColors& colors) {
-  colors_ = colors;
-  job_->misc.colorHigh = colors.high;
-  job_->misc.colorOk = colors.ok;
-  job_->misc.colorLow = colors.low;
-  struct Box {
-    const char* name;
-    uint32_t color;
-  } boxes[] = {{"Map.Legend.Box.Coverage.Low", colors.low},
-               {"Map.Legend.Box.Coverage.OK", colors.ok},
-               {"Map.Legend.Box.Coverage.High", colors.high}};
-  for (int i = 0; i < job_->ProductCount(); ++i) {
-    SECTION* section = GetProductSection(i);
-    if (!section) continue;
-    for (const Box& b : boxes) {
-      ITEM* item = section->items.Find(b.name);
-      if (item && item->GetType() == TYPE_RECTANGLE) static_cast<RECTANGLE*>(item)->fillColor = b.color;
-    }
+  settings_.colors = colors;
+  job_.misc.colorHigh = colors.high;
+  job_.misc.colorOk = colors.ok;
+  job_.misc.colorLow = colors.low;
+  for (int i = 0; i < job_.ProductCount(); ++i) {
+    SetProductFill(i, "Map.Legend.Box.Coverage.Low", colors.low);
+    SetProductFill(i, "Map.Legend.Box.Coverage.OK", colors.ok);
+    SetProductFill(i, "Map.Legend.Box.Coverage.High", colors.high);
   }
   built_ = false;
 }
@@ -195,6 +189,104 @@ void TEMPLATE::Clear() {
   products_->RemoveAll();
   mixes_->RemoveAll();
   pageCount_ = 0;
+}
+
+// ---- job side -------------------------------------------------------------
+
+bool TEMPLATE::LoadJob(const char* path) { return LoadJobLog(path, job_, facts_, settings_, *this, trace_.get()); }
+
+bool TEMPLATE::FeedCoverage(const char* path, coverage::CoverageMap& map) {
+  CoveragePass pass(job_, facts_, settings_.manualConsoleDisplay, trace_.get());
+  if (!pass.Run(path, map)) return false;
+  JobReportBinder(*this, job_, facts_, settings_).BindCoverageResults(pass);
+  return true;
+}
+
+bool TEMPLATE::BuildMaps(const char* path, KFX_DrawingSurface* surface, std::string& message) {
+  const CoverageMapsResult result =
+      BuildJobCoverageMaps(*this, job_, facts_, settings_, path, surface, trace_.get());
+  if (result == CoverageMapsResult::kNoProducts) return false;
+  built_ = true;
+  if (result == CoverageMapsResult::kNoGpsData) {
+    message = KFX_LoadString(IDS_NO_GPS_FOR_COVERAGE_MAP);
+    theProgramServices.DebugPrint("FDAT COVERAGE MAP:  No GPS data collected provide to a Coverage Map.");
+  }
+  return result == CoverageMapsResult::kBuilt;
+}
+
+bool TEMPLATE::BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface) {
+  std::string message;
+  const bool built = BuildMaps(path, surface, message);
+  if (message.empty()) return built;
+  if (deferMessages_) {
+    deferredMessage_ = message;
+  } else {
+    theProgramServices.ShowMessage(message.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+  }
+  return built;
+}
+
+std::string TEMPLATE::TakeDeferredMessage() {
+  std::string message;
+  message.swap(deferredMessage_);
+  return message;
+}
+
+bool TEMPLATE::ExportShapeFiles(const char* path) {
+  return ExportJobShapeFiles(job_, facts_, settings_.exportOptions, settings_.manualConsoleDisplay,
+                             path ? path : "") == ExportStatus::kWritten;
+}
+
+bool TEMPLATE::ExportXML(const char* path) {
+  return ExportJobXML(facts_, path ? path : "") != ExportStatus::kFailed;
+}
+
+bool TEMPLATE::SaveJobRecords() { return ::SaveJobRecords(job_, facts_, facts_.jobLogPath); }
+
+// ---- JobReportFields ---------------------------------------------------------
+
+void TEMPLATE::SetText(const char* key, const std::string& text) { page_.items.SetText(key, text.c_str()); }
+
+void TEMPLATE::SetProductSectionHidden(int product, bool hidden) {
+  if (SECTION* section = GetProductSection(product)) section->SetHidden(hidden);
+}
+
+void TEMPLATE::SetProductText(int product, const char* key, const std::string& text) {
+  if (SECTION* section = GetProductSection(product)) section->items.SetText(key, text.c_str());
+}
+
+void TEMPLATE::SetProductHidden(int product, const char* key, bool hidden) {
+  if (SECTION* section = GetProductSection(product)) section->items.SetHidden(key, hidden);
+}
+
+void TEMPLATE::SetProductFill(int product, const char* key, uint32_t color) {
+  SECTION* section = GetProductSection(product);
+  ITEM* item = section ? section->items.Find(key) : nullptr;
+  if (item && item->GetType() == TYPE_RECTANGLE) static_cast<RECTANGLE*>(item)->fillColor = color;
+}
+
+void TEMPLATE::SetMixSectionHidden(int product, bool hidden) {
+  if (SECTION* section = GetMixSection(product)) section->SetHidden(hidden);
+}
+
+void TEMPLATE::SetMixText(int product, const char* key, const std::string& text) {
+  if (SECTION* section = GetMixSection(product)) section->items.SetText(key, text.c_str());
+}
+
+bool TEMPLATE::GetMapImageSize(int product, int& width, int& height) const {
+  SECTION* section = GetProductSection(product);
+  ITEM* item = section ? section->items.Find("Coverage.Map.Image", TYPE_IMAGE) : nullptr;
+  if (!item) return false;
+  const auto* image = static_cast<const IMAGE*>(item);
+  width = image->width;
+  height = image->height;
+  return true;
+}
+
+void TEMPLATE::SetMapImage(int product, std::unique_ptr<KFX_Image> image) {
+  SECTION* section = GetProductSection(product);
+  ITEM* item = section ? section->items.Find("Coverage.Map.Image", TYPE_IMAGE) : nullptr;
+  if (item) static_cast<IMAGE*>(item)->SetBitmap(std::move(image));
 }
 
 }  // namespace TALVO::REPORT

@@ -4,7 +4,11 @@
 // the fonts), the Header section ("HEADER", repeated on every sheet), the
 // JobData section ("JOB"), and two lists, "PRODUCT" and "MIX", with one
 // section per product and one per product's mix. Its job side is the job
-// model of one job log, loaded by LoadJob.
+// model of one job log with what the loading pass learnt about it and the
+// user's report settings; the passes over the job log (loading, coverage,
+// saving) live in the job data library and the exports in the export
+// library: the report's job operations only forward to them, and the report
+// offers its items to them by key (JobReportFields).
 //
 // The program keeps one master template with the layout and the user's
 // settings; every document works on a Clone of it. A clone is complete in
@@ -19,6 +23,8 @@
 #include "core/debug_file.h"
 #include "coverage/coverage_map.h"
 #include "jobdata/job_model.h"
+#include "jobdata/job_settings.h"
+#include "jobdata/report_fields.h"
 #include "report/font.h"
 #include "report/image.h"
 #include "report/line.h"
@@ -28,19 +34,10 @@
 
 namespace TALVO::REPORT {
 
-// Coverage colours, 0x00BBGGRR.
-struct CoverageColors {
-  uint32_t high = 0xFF0000;  // blue
-  uint32_t ok = 0x00FF00;    // green
-  uint32_t low = 0x0000FF;   // red
-};
+using CoverageColors = ::CoverageColors;
+using ExportOptions = ::ExportOptions;
 
-struct ExportOptions {
-  bool zeroRate = false;  // zero-rate shapes exported
-  bool filter = false;    // boom overlap filtered
-};
-
-class TEMPLATE {
+class TEMPLATE : public JobReportFields {
  public:
   TEMPLATE();
   virtual ~TEMPLATE();
@@ -53,39 +50,43 @@ class TEMPLATE {
   // Reads a layout template file; false (and nothing changed) when it cannot
   // be opened. Bad records are skipped.
   virtual bool LoadTemplate(const char* path);
-  // Reads and interprets a job log. Built by the job data side.
+  // Reads and interprets a job log (the loading pass of the job side). False
+  // when the path is not a regular file that opens as a job log.
   virtual bool LoadJob(const char* path);
-  // The job log reading pass of the XML export. Built with the XML export.
-  virtual bool ReadJobForXML(const char* path);
   // The job log path with the extension of its file name replaced by ".shp"
   // (appended when it has none).
   virtual std::string GetShapeFileName() const;
   // The same with ".xml".
   virtual std::string GetXMLFileName() const;
+  // The exports of the loaded job (the export library); false when they
+  // failed. The XML export of a job without positions writes nothing and
+  // returns true.
   virtual bool ExportShapeFiles(const char* path);
   virtual bool ExportXML(const char* path);
   // Lays the report out on sheets (drawing it on `surface`); the page count.
+  // Builds the coverage maps first when they are not built; a failure to do
+  // so is kept for TakeDeferredMessage instead of being shown from here.
   virtual int CountPages(KFX_DrawingSurface* surface);
   // Grows the product and mix lists to `count` sections each, copying the
   // first one (new empty sections when a list has none). Never shortens.
   virtual void SetProductCount(int count);
-  virtual bool IsMultiColorAvailable() const { return multiColorAvailable_; }
+  virtual bool IsMultiColorAvailable() const { return facts_.multiColorAvailable; }
   // Shows or hides the low and high legend of every multi-coloured product.
   virtual void SetMultiColor(bool on);
-  virtual bool IsMultiColor() const { return multiColor_; }
-  virtual bool IsZeroRateShown() const { return zeroRateShown_; }
+  virtual bool IsMultiColor() const { return settings_.multiColor; }
+  virtual bool IsZeroRateShown() const { return settings_.zeroRateShown; }
   virtual void SetZeroRateShown(bool shown);
-  virtual CoverageColors& GetCoverageColors() { return colors_; }
+  virtual CoverageColors& GetCoverageColors() { return settings_.colors; }
   // Stores the colours here and in the job, and recolours the legend boxes.
   virtual void SetCoverageColors(const CoverageColors& colors);
-  virtual ExportOptions& GetExportOptions() { return exportOptions_; }
-  virtual void SetExportOptions(const ExportOptions& options) { exportOptions_ = options; }
-  virtual JobModel& GetJobData() { return *job_; }
-  virtual void SetJobData(const JobModel& job) { *job_ = job; }
-  virtual bool GetColorOverride() const { return colorOverride_; }
-  virtual void SetColorOverride(bool on) { colorOverride_ = on; }
-  virtual int GetUnits() const { return units_; }
-  virtual void SetUnits(int units) { units_ = units; }
+  virtual ExportOptions& GetExportOptions() { return settings_.exportOptions; }
+  virtual void SetExportOptions(const ExportOptions& options) { settings_.exportOptions = options; }
+  virtual JobModel& GetJobData() { return job_; }
+  virtual void SetJobData(const JobModel& job) { job_ = job; }
+  virtual bool GetColorOverride() const { return settings_.colorOverride; }
+  virtual void SetColorOverride(bool on) { settings_.colorOverride = on; }
+  virtual int GetUnits() const { return settings_.units; }
+  virtual void SetUnits(int units) { settings_.units = units; }
   // 0xRRGGBB to 0x00BBGGRR (low 24 bits).
   virtual uint32_t RgbToColor(uint32_t rgb) const;
   // Empties the layout: the fixed sections lose their items, the product and
@@ -103,56 +104,68 @@ class TEMPLATE {
   SECTION* GetProductSection(int index) const;
   SECTION* GetMixSection(int index) const;
 
-  // ---- job side ----------------------------------------------------------
-  // The coverage pass: reads the job log at `path` again and hands its
-  // application records to `map` in file order (the map is set up and
-  // finished by the caller); then sets each product's target range and
-  // applied volume. False when the job log does not open.
+  // ---- job side (forwarded to the job data library) ----------------------
+  // A coverage pass over the job log at `path` into `map` (which the caller
+  // sets up and finishes), from a fresh state; then each product's target
+  // range and applied volume are shown. False when the job log does not open.
   virtual bool FeedCoverage(const char* path, coverage::CoverageMap& map);
   // Draws one coverage bitmap per product into the "Coverage.Map.Image"
   // items and sets the map mark, scales and scouting legend. Runs once per
-  // report (until the built flag is cleared).
+  // report (until the built flag is cleared). Without valid GPS data it
+  // shows the message that the coverage map will not be displayed.
   virtual bool BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface);
 
-  // Appends the job's report records (job close, chain, customer, operator,
-  // field, conditions, misc, weather, products, booms) to its job log, in
-  // their newest full length. False, with the job log as it was and the
-  // error reported, when any of it cannot be written.
+  // Appends the job's report records to its job log (see SaveJobRecords in
+  // the job data library). False, with the job log as it was and the error
+  // reported, when any of it cannot be written.
   virtual bool SaveJobRecords();
 
-  struct ProductRateState {
-    uint32_t boomsOnMask = 0;
-    float lastTargetRate = 0;
-  };
-  bool IsChainingActive() const { return chainingActive_; }
-  int GetChainMaster() const { return chainMaster_; }
-  // The field boundary's identifier; 0xFFFFFFFF when the job has none.
-  uint32_t GetBoundaryId() const { return boundaryId_; }
-  bool HasSensorData() const { return hasSensorData_; }
-  bool HasWeatherData() const { return hasWeatherData_; }
-  bool IsManualConsoleDisplay() const { return manualConsoleDisplay_; }
-  void SetManualConsoleDisplay(bool on) { manualConsoleDisplay_ = on; }
-  ProductRateState* GetRateState() { return rateState_; }
+  // The message a page count could not show (the coverage maps could not be
+  // built for lack of GPS data), once; empty when there is none.
+  std::string TakeDeferredMessage();
 
-  const std::string& GetJobLogPath() const { return jobLogPath_; }
-  void SetJobLogPath(const std::string& path) { jobLogPath_ = path; }
-  GpsExtents& GetExtents() { return extents_; }
+  bool IsChainingActive() const { return facts_.chainingActive; }
+  int GetChainMaster() const { return facts_.chainMaster; }
+  // The field boundary's identifier; 0xFFFFFFFF when the job has none.
+  uint32_t GetBoundaryId() const { return facts_.boundaryId; }
+  bool HasSensorData() const { return facts_.hasSensorData; }
+  bool HasWeatherData() const { return facts_.hasWeatherData; }
+  bool IsManualConsoleDisplay() const { return settings_.manualConsoleDisplay; }
+  void SetManualConsoleDisplay(bool on) { settings_.manualConsoleDisplay = on; }
+
+  const std::string& GetJobLogPath() const { return facts_.jobLogPath; }
+  void SetJobLogPath(const std::string& path) { facts_.jobLogPath = path; }
+  GpsExtents& GetExtents() { return facts_.extents; }
+  const JobFacts& GetJobFacts() const { return facts_; }
+  const JobSettings& GetSettings() const { return settings_; }
   int GetPageCount() const { return pageCount_; }
   bool IsCoverageBuilt() const { return built_; }
   DebugFile& Trace() { return *trace_; }
 
+  // ---- JobReportFields ----------------------------------------------------
+  void SetText(const char* key, const std::string& text) override;
+  void SetProductSectionCount(int count) override { SetProductCount(count); }
+  int ProductSectionCount() const override { return products_->GetCount(); }
+  bool HasProductSection(int product) const override { return GetProductSection(product) != nullptr; }
+  void SetProductSectionHidden(int product, bool hidden) override;
+  void SetProductText(int product, const char* key, const std::string& text) override;
+  void SetProductHidden(int product, const char* key, bool hidden) override;
+  void SetProductFill(int product, const char* key, uint32_t color) override;
+  bool HasMixSection(int product) const override { return GetMixSection(product) != nullptr; }
+  void SetMixSectionHidden(int product, bool hidden) override;
+  void SetMixText(int product, const char* key, const std::string& text) override;
+  bool GetMapImageSize(int product, int& width, int& height) const override;
+  void SetMapImage(int product, std::unique_ptr<KFX_Image> image) override;
+
  protected:
-  void SetMultiColorAvailable(bool available) { multiColorAvailable_ = available; }
+  void SetMultiColorAvailable(bool available) { facts_.multiColorAvailable = available; }
   void SetCoverageBuilt(bool built) { built_ = built; }
   void SetPageCount(int count) { pageCount_ = count; }
 
  private:
-  // The job log loading pass and its parts.
-  class JobLoader;
-  friend class JobLoader;
-  // The worked GPS extents and the average speed the loading pass found.
-  void SetExtentsAndSpeed(const GpsExtents& extents, double speed);
-
+  // Builds the coverage maps; a job without GPS data leaves the message in
+  // `message` (not shown).
+  bool BuildMaps(const char* path, KFX_DrawingSurface* surface, std::string& message);
   // Points this template's texts at the fonts of its own Initial section.
   void AdoptFonts(const TEMPLATE& from);
   void FindFixedSections();
@@ -163,26 +176,14 @@ class TEMPLATE {
   SECTION* jobSection_ = nullptr;
   ITEM_ARRAY* products_ = nullptr;
   ITEM_ARRAY* mixes_ = nullptr;
-  std::unique_ptr<JobModel> job_;
-  std::string jobLogPath_;
-  GpsExtents extents_;
+  JobModel job_;
+  JobFacts facts_;
+  JobSettings settings_;
   bool built_ = false;
-  bool multiColorAvailable_ = false;
-  bool multiColor_ = false;
-  bool zeroRateShown_ = false;
-  CoverageColors colors_;
-  ExportOptions exportOptions_;
-  bool colorOverride_ = false;
-  int units_ = 0;
   std::unique_ptr<DebugFile> trace_;
   int pageCount_ = 0;
-  bool chainingActive_ = false;
-  int chainMaster_ = -1;
-  uint32_t boundaryId_ = 0xFFFFFFFF;
-  bool hasSensorData_ = false;
-  bool hasWeatherData_ = false;
-  bool manualConsoleDisplay_ = false;
-  ProductRateState rateState_[FDAT_MAX_CHANNELS];
+  std::string deferredMessage_;
+  bool deferMessages_ = false;
 };
 
 }  // namespace TALVO::REPORT

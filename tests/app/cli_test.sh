@@ -53,6 +53,24 @@ expect_failure "missing file" "Failed to open document." -d "$work/missing.fdat"
 expect_failure "not a job log" "The XML file cannot be exported." -x "$work/notes.fdat"
 expect_failure "no positions" "The Shape File cannot be exported." -d "$work/notes.fdat"
 expect_failure "not a command-line request" "desktop window" "$work/job1.fdat"
+mkdir "$work/folder.fdat"
+expect_failure "a folder named like a job log" "Failed to open document." -d "$work/folder.fdat"
+
+# A write that fails half-way (here: beyond a file size limit) fails the
+# export with status 1 and a message, and leaves the earlier export as it was.
+big="$work/big.fdat"
+"$fdatgen" --seed 4 --records 200000 --output "$big"
+"$viewer" -d "$big" && "$viewer" -x "$big" || { echo "FAILED: full exports of the big job"; failures=$((failures + 1)); }
+sums() { (cd "$work" && md5sum big*.shp big*.shx big*.dbf big*.prj big*.cpg big.xml 2>/dev/null); }
+before=$(sums)
+for option in -d -x; do
+  output=$(ulimit -f 2000; "$viewer" $option "$big" 2>&1)
+  status=$?
+  check "$option beyond the file size limit fails and says why" sh -c \
+    "[ $status -ne 0 ] && printf '%s' \"\$1\" | grep -q 'File too large' || { echo \"status $status: \$1\"; false; }" _ "$output"
+  check "$option failure keeps the earlier export" test "$(sums)" = "$before"
+  check "$option failure leaves no partial files" sh -c "! ls '$work' | grep -q '\.part\$'"
+done
 # Run from cron or over ssh (no session folder), a good run says nothing.
 check "--pdf without XDG_RUNTIME_DIR writes nothing on standard error" sh -c \
   "env -u XDG_RUNTIME_DIR '$viewer' --pdf '$work/quiet.pdf' '$work/job1.fdat' 2>'$work/quiet.err' && [ ! -s '$work/quiet.err' ] || { cat '$work/quiet.err'; false; }"

@@ -668,30 +668,22 @@ TEST_F(ShapeMapTest, EveryLayerDeclaresWgs84AndCodePage1252) {
   EXPECT_NE(points.find("NAME (String) = Caf\xC3\xA9 corner"), std::string::npos) << points;
 }
 
-TEST_F(ShapeMapTest, LayerThatCannotBeCreatedIsReportedOnceAndThePassGoesOn) {
+// A layer that cannot be created fails the export: it is reported, nothing
+// else is created, the map tells its pass to stop and Finish leaves nothing.
+TEST_F(ShapeMapTest, LayerThatCannotBeCreatedEndsTheExport) {
   exportPath = dir.file("missing/job.shp");
   StandardSetup();
-  ASSERT_EQ(reports.box.messages.size(), 3u);
-  const char* stems[] = {"Seed", "Fert", "GPS"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(reports.box.messages[i].text, "Could not create " + dir.file("missing/job") + stems[i] + ".shp Shape file.");
-    EXPECT_EQ(reports.box.messages[i].caption, "FILE CREATION ERROR");
-    EXPECT_EQ(reports.box.messages[i].icon, KFX_MessageIcon::Error);
-  }
+  ASSERT_EQ(reports.box.messages.size(), 1u);
+  EXPECT_EQ(reports.box.messages[0].text, "Could not create " + dir.file("missing/jobSeed.shp") + " Shape file.");
+  EXPECT_EQ(reports.box.messages[0].caption, "FILE CREATION ERROR");
+  EXPECT_EQ(reports.box.messages[0].icon, KFX_MessageIcon::Error);
+  EXPECT_TRUE(map.Failed());
   Drive(0, 0);
-  Drive(0, 5);
-  for (uint32_t type : {2u, 4u, 1u}) {
-    for (int object = 0; object < 2; ++object) {
-      FDAT_SCOUTHDR h = Header(type, "Obj", 3);
-      map.AddScoutHeader(&h);
-      for (int i = 0; i < 3; ++i) ScoutPoint(i, i);
-    }
-  }
-  EXPECT_TRUE(map.Finish());
-  ASSERT_EQ(reports.box.messages.size(), 6u);
-  EXPECT_EQ(reports.box.messages[3].text, "Could not create " + dir.file("missing/jobPoint.shp") + " Shape file.");
-  EXPECT_EQ(reports.box.messages[4].text, "Could not create " + dir.file("missing/jobArc.shp") + " Shape file.");
-  EXPECT_EQ(reports.box.messages[5].text, "Could not create " + dir.file("missing/jobPoly.shp") + " Shape file.");
+  FDAT_SCOUTHDR h = Header(2, "Obj", 3);
+  map.AddScoutHeader(&h);
+  for (int i = 0; i < 3; ++i) ScoutPoint(i, i);
+  EXPECT_FALSE(map.Finish());
+  EXPECT_EQ(reports.box.messages.size(), 1u);
 }
 
 TEST_F(ShapeMapTest, SparseJobsWriteWhatTheyHave) {

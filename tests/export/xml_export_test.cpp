@@ -531,7 +531,7 @@ TEST(XmlExportRules, JobCloseRecordsRestartTheProductList) {
       {"appended set replaces the first products",
        [](JobLog& j) { j.Boom(3, 0, 0).Close(2).Product("A").Product("B").Close(2).Product("C"); }, 2, {"C", "B"}},
       {"the first close after the booms fixes the size",
-       [](JobLog& j) { j.Boom(3, 0, 0).Close(1).Product("A").Close(3).Product("B").Product("C"); }, 3, {"B", "", ""}},
+       [](JobLog& j) { j.Boom(3, 0, 0).Close(1).Product("A").Close(3).Product("B").Product("C"); }, 1, {"B"}},
       {"a close before any boom fixes nothing",
        [](JobLog& j) { j.Close(1).Product("A").Boom(3, 0, 0).Close(2).Product("B").Product("C"); }, 2, {"B", "C"}},
       {"products before any close are ignored", [](JobLog& j) { j.Product("A").Boom(3, 0, 0).Close(1); }, 1, {""}},
@@ -618,17 +618,6 @@ TEST(XmlExportNothing, UnreadableJobLogLeavesOnlyTheProlog) {
   }
 }
 
-TEST(XmlExportNothing, ReadJobForXmlWithoutAnExportReadsNothing) {
-  TempDir dir;
-  std::string jobPath = dir.file("job.fdat");
-  {
-    JobLog job(jobPath);
-    job.Fix(1, 42, -93, 1, 0);
-  }
-  Report r(jobPath, 0, 0);
-  EXPECT_FALSE(r.report.ReadJobForXML(jobPath.c_str()));
-}
-
 // ---- failures -----------------------------------------------------------------------
 
 struct FailureCase {
@@ -645,9 +634,12 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, XmlExportFailure,
     ::testing::Values(FailureCase{"missing folder", [](const TempDir& d) { return d.file("no/such/folder/job.xml"); },
                                   "could not be created: No such file or directory"},
-                      FailureCase{"full device", [](const TempDir&) { return std::string("/dev/full"); },
-                                  "could not be written: No space left on device"}),
-    [](const auto& info) { return info.index == 0 ? std::string("MissingFolder") : std::string("FullDevice"); });
+                      FailureCase{"file in the way of the folder", [](const TempDir& d) {
+                                    fdattest::WriteFile(d.file("plain"), "a file, not a folder");
+                                    return d.file("plain/job.xml");
+                                  },
+                                  "could not be created: Not a directory"}),
+    [](const auto& info) { return info.index == 0 ? std::string("MissingFolder") : std::string("FileAsFolder"); });
 
 TEST_P(XmlExportFailure, IsReportedAndNotClaimedAsSuccess) {
   const FailureCase& c = GetParam();

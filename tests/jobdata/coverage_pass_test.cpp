@@ -239,4 +239,47 @@ TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
   EXPECT_FALSE(empty->IsCoverageBuilt());
 }
 
+// Every coverage pass starts from nothing: a shapefile export in between
+// leaves the report's target ranges as they were, and so does building the
+// maps again.
+TEST_F(CoveragePassTest, ExportingOrRebuildingNeverChangesTheTargetRanges) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 4;
+  options.output = path;
+  options.records = 20000;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  auto r = master.Clone();
+  ASSERT_TRUE(r->LoadJob(path.c_str()));
+  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  auto ranges = [&] {
+    std::string all;
+    for (int i = 0; i < r->GetJobData().ProductCount(); ++i)
+      for (const char* key : {"Product.TargetMin", "Product.TargetMax", "Product.Label.TargetMin", "Product.AppliedVolume"})
+        all += Text(*r, i, key) + (Hidden(*r, i, key) ? " (hidden)" : "") + "; ";
+    return all;
+  };
+  const std::string shown = ranges();
+  EXPECT_TRUE(r->ExportShapeFiles(dir.file("job.shp").c_str()));
+  EXPECT_EQ(ranges(), shown);
+  r->SetZeroRateShown(false);  // clears the maps
+  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  EXPECT_EQ(ranges(), shown);
+}
+
+// A page count never shows a message itself: the missing GPS data is kept
+// for the caller to show after drawing, once.
+TEST_F(CoveragePassTest, PageCountKeepsTheMessageForLater) {
+  JobBuilder b(path);
+  Start(b).Fix(42, -93).Fix(42.001, -93.001);  // no boom on: no worked positions
+  ASSERT_TRUE(b.Close());
+  auto r = master.Clone();
+  ASSERT_TRUE(r->LoadJob(path.c_str()));
+  r->CountPages(nullptr);
+  EXPECT_TRUE(quiet.box.messages.empty());
+  EXPECT_EQ(r->TakeDeferredMessage(),
+            "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
+  EXPECT_EQ(r->TakeDeferredMessage(), "");
+}
+
 }  // namespace

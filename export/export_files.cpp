@@ -1,0 +1,126 @@
+#include "export/export_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+ExportFiles::~ExportFiles() { Discard(); }
+
+const ExportFiles::Staged* ExportFiles::Find(const std::string& finalPath) const {
+  for (const Staged& s : staged_)
+    if (s.finalPath == finalPath) return &s;
+  return nullptr;
+}
+
+bool ExportFiles::IsCreated(const std::string& finalPath) const { return Find(finalPath) != nullptr; }
+
+std::string ExportFiles::PathOf(int fd) const {
+  for (const auto& [descriptor, path] : open_)
+    if (descriptor == fd) return path;
+  return std::string();
+}
+
+void ExportFiles::Fail(const std::string& path, int error) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = path + ": " + std::strerror(error ? error : EIO);
+}
+
+int ExportFiles::Create(const std::string& finalPath) {
+  if (!Find(finalPath)) staged_.push_back({finalPath, finalPath + "." + std::to_string(::getpid()) + ".part"});
+  const Staged& s = *Find(finalPath);
+  int fd = ::open(s.tempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Fail(finalPath, errno);
+    return -1;
+  }
+  open_.emplace_back(fd, finalPath);
+  return fd;
+}
+
+int ExportFiles::Reopen(const std::string& finalPath, bool write) {
+  const Staged* s = Find(finalPath);
+  if (!s) return -1;
+  int fd = ::open(s->tempPath.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    if (write) Fail(finalPath, errno);
+    return -1;
+  }
+  open_.emplace_back(fd, finalPath);
+  return fd;
+}
+
+void ExportFiles::Remove(const std::string& finalPath) {
+  auto it = std::find_if(staged_.begin(), staged_.end(), [&](const Staged& s) { return s.finalPath == finalPath; });
+  if (it == staged_.end()) return;
+  ::unlink(it->tempPath.c_str());
+  staged_.erase(it);
+}
+
+ssize_t ExportFiles::RawWrite(int fd, const void* data, std::size_t size, int64_t offset) {
+  return offset >= 0 ? ::pwrite(fd, data, size, static_cast<off_t>(offset)) : ::write(fd, data, size);
+}
+
+bool ExportFiles::Write(int fd, const void* data, std::size_t size, int64_t offset) {
+  if (failed_) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = RawWrite(fd, bytes, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(PathOf(fd), n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    if (offset >= 0) offset += n;
+  }
+  return true;
+}
+
+bool ExportFiles::Close(int fd) {
+  auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& entry) { return entry.first == fd; });
+  std::string path = it != open_.end() ? it->second : std::string();
+  if (it != open_.end()) open_.erase(it);
+  if (::close(fd) != 0) {
+    Fail(path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ExportFiles::WriteFile(const std::string& finalPath, std::string_view text) {
+  int fd = Create(finalPath);
+  if (fd < 0) return false;
+  bool ok = Write(fd, text.data(), text.size());
+  return Close(fd) && ok;
+}
+
+bool ExportFiles::Commit() {
+  for (const auto& [fd, path] : open_) ::close(fd);
+  open_.clear();
+  if (failed_) {
+    Discard();
+    return false;
+  }
+  for (const Staged& s : staged_) {
+    if (::rename(s.tempPath.c_str(), s.finalPath.c_str()) != 0) {
+      Fail(s.finalPath, errno);
+      Discard();
+      return false;
+    }
+  }
+  staged_.clear();
+  return true;
+}
+
+void ExportFiles::Discard() {
+  for (const auto& [fd, path] : open_) ::close(fd);
+  open_.clear();
+  for (const Staged& s : staged_) ::unlink(s.tempPath.c_str());
+  staged_.clear();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// ExportFiles: the files that one export writes. Each file is written under a
+// temporary name beside its final one ("<final>.<pid>.part"); Commit renames
+// them all into place once everything is written, and a set that is
+// discarded (or destroyed uncommitted) removes its temporary files, so a
+// failed export leaves the files of an earlier export as they were.
+//
+// Every create, write and close result counts: the first failure is kept
+// (which file, what went wrong) and every later write is refused, so the
+// export can stop and say why. All output bytes go through RawWrite, which a
+// test replaces to make a given write fail.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ExportFiles {
+ public:
+  ExportFiles() = default;
+  virtual ~ExportFiles();
+  ExportFiles(const ExportFiles&) = delete;
+  ExportFiles& operator=(const ExportFiles&) = delete;
+
+  // Creates (or empties) the temporary file of `finalPath` and opens it for
+  // reading and writing; -1 (failure recorded) when it cannot.
+  int Create(const std::string& finalPath);
+  // Opens the temporary file of a path created before (for reading, or
+  // reading and writing); -1 when `finalPath` was not created here.
+  int Reopen(const std::string& finalPath, bool write);
+  bool IsCreated(const std::string& finalPath) const;
+  // Forgets a created file and removes its temporary file.
+  void Remove(const std::string& finalPath);
+
+  // Writes all of `data` at `offset`, or at the file's position when offset
+  // is negative. False (failure recorded) when any of it is not written, or
+  // after an earlier failure.
+  bool Write(int fd, const void* data, std::size_t size, int64_t offset = -1);
+  // Closes a descriptor from Create or Reopen; a failed close is recorded.
+  bool Close(int fd);
+  // A small file written whole (Create, Write, Close).
+  bool WriteFile(const std::string& finalPath, std::string_view text);
+
+  bool Failed() const { return failed_; }
+  // "<path>: <reason>" of the first failure; empty without one.
+  const std::string& Error() const { return error_; }
+  // Records a failure found elsewhere (the first one is kept).
+  void Fail(const std::string& path, int error);
+
+  // Renames every temporary file into place; false (nothing renamed, the
+  // temporary files removed) after a failure, or when a rename fails.
+  bool Commit();
+  // Removes every temporary file.
+  void Discard();
+
+ protected:
+  // Writes up to `size` bytes; the result of pwrite (offset >= 0) or write.
+  virtual ssize_t RawWrite(int fd, const void* data, std::size_t size, int64_t offset);
+
+ private:
+  struct Staged {
+    std::string finalPath;
+    std::string tempPath;
+  };
+  const Staged* Find(const std::string& finalPath) const;
+  std::string PathOf(int fd) const;
+
+  std::vector<Staged> staged_;
+  std::vector<std::pair<int, std::string>> open_;  // descriptor, final path
+  bool failed_ = false;
+  std::string error_;
+};
