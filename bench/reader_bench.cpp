@@ -1,8 +1,15 @@
-// Reader throughput: records per second of LoadNext over a simulated job log,
-// plain and with a typed copy of every GPS fix, and the validity check alone.
+// Reader throughput over a one-million-record simulated job log: LoadNext
+// alone, LoadNext with a typed copy of every GPS fix, and, as the reference
+// in the same run, reading the same file in 128 KiB blocks (what
+// `dd bs=128k` does). Compare the times of BM_LoadNext and BM_ReadBlocks;
+// the validity check is timed on its own too.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 
 #include "bench/simulated_job.h"
@@ -10,7 +17,27 @@
 
 namespace {
 
-const std::string& JobLog() { return fdatbench::SimulatedJobLog(200000); }
+constexpr int64_t kRecords = 1000000;
+
+const std::string& JobLog() { return fdatbench::SimulatedJobLog(kRecords); }
+
+void BM_ReadBlocks(benchmark::State& state) {
+  constexpr std::size_t kBlock = 128 * 1024;
+  auto block = std::make_unique<char[]>(kBlock);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    int fd = ::open(JobLog().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("cannot open the job log");
+      break;
+    }
+    for (ssize_t n; (n = ::read(fd, block.get(), kBlock)) > 0;) bytes += n;
+    ::close(fd);
+  }
+  benchmark::DoNotOptimize(block.get());
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_LoadNext(benchmark::State& state) {
   int64_t records = 0;

@@ -36,7 +36,7 @@ double FDAT_VersionNumber(std::string_view text) {
 }
 
 KFX_FDATInputFile::KFX_FDATInputFile()
-    : record_(new uint8_t[FDAT_HEADER_SIZE + FDAT_MAX_PAYLOAD]()), readBuffer_(new uint8_t[kReadBufferSize]) {
+    : record_(new uint8_t[FDAT_MAX_PAYLOAD]()), readBuffer_(new uint8_t[kBlockSize]), payload_(record_) {
   std::memset(&initHeader_, 0, sizeof initHeader_);
   std::memset(&initProgram_, 0, sizeof initProgram_);
   std::memset(&initInfo_, 0, sizeof initInfo_);
@@ -51,11 +51,15 @@ KFX_FDATInputFile::~KFX_FDATInputFile() {
 void KFX_FDATInputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // Nothing more is delivered from the block either.
+  bufferStart_ += bufferPos_;
+  bufferLen_ = bufferPos_ = 0;
 }
 
 bool KFX_FDATInputFile::Open(const char* path) {
   Close();
-  std::memset(record_, 0, FDAT_HEADER_SIZE + FDAT_MAX_PAYLOAD);
+  std::memset(record_, 0, FDAT_MAX_PAYLOAD);
+  payload_ = record_;
   std::memset(&initHeader_, 0, sizeof initHeader_);
   std::memset(&initProgram_, 0, sizeof initProgram_);
   std::memset(&initInfo_, 0, sizeof initInfo_);
@@ -97,7 +101,7 @@ bool KFX_FDATInputFile::Fill() {
   bufferStart_ += bufferLen_;
   bufferLen_ = bufferPos_ = 0;
   for (;;) {
-    ssize_t n = ::pread(fd_, readBuffer_, kReadBufferSize, static_cast<off_t>(bufferStart_));
+    ssize_t n = ::pread(fd_, readBuffer_, kBlockSize, static_cast<off_t>(bufferStart_));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bufferLen_ = static_cast<std::size_t>(n);
@@ -182,7 +186,9 @@ int KFX_FDATInputFile::Resynchronise(uint64_t rejectedAt, uint16_t& id, uint16_t
   }
 }
 
-int KFX_FDATInputFile::LoadNext() {
+// Every case LoadNext does not handle inline: a header or payload across the
+// end of the block, an invalid header, a payload over the limit, the end.
+int KFX_FDATInputFile::LoadNextCarefully() {
   if (fd_ < 0 || atEnd_) return EndStream(0);
 
   const uint64_t headerAt = Tell();
@@ -203,11 +209,8 @@ int KFX_FDATInputFile::LoadNext() {
     length = static_cast<uint16_t>(FDAT_MAX_PAYLOAD);
   }
 
-  record_[0] = static_cast<uint8_t>(id);
-  record_[1] = static_cast<uint8_t>(id >> 8);
-  record_[2] = static_cast<uint8_t>(length);
-  record_[3] = static_cast<uint8_t>(length >> 8);
-  if (Read(record_ + FDAT_HEADER_SIZE, length) < length) {
+  payload_ = record_;
+  if (Read(record_, length) < length) {
     ReportLoadNext(__LINE__, "Record size is wrong.");
     return EndStream(0);
   }
@@ -222,10 +225,4 @@ int KFX_FDATInputFile::LoadNext() {
   id_ = id;
   length_ = length;
   return id;
-}
-
-std::size_t KFX_FDATInputFile::GetPayload(std::size_t maximum, void* destination) const {
-  std::size_t n = maximum < length_ ? maximum : length_;
-  if (n > 0) std::memcpy(destination, Payload(), n);
-  return n;
 }

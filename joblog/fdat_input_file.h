@@ -16,6 +16,12 @@
 // 10240 bytes are cut. Problems are reported as NonCritical errors of
 // "LoadNext"; the reader never allocates per record and never throws.
 //
+// The file is read in large blocks into one fixed buffer. A record that lies
+// whole inside the block is delivered in place (Payload() points into the
+// block); only a record that straddles two blocks, or follows damage, is
+// copied into a record buffer of its own. Either way the payload stays valid
+// until the next LoadNext, Open or Close.
+//
 // Each pass over a job log uses its own reader; readers never seek for the
 // caller and are not shared between threads.
 
@@ -29,6 +35,9 @@
 
 class KFX_FDATInputFile {
  public:
+  // Bytes read from the file at a time (the size of the read buffer).
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
   KFX_FDATInputFile();
   virtual ~KFX_FDATInputFile();
   KFX_FDATInputFile(const KFX_FDATInputFile&) = delete;
@@ -40,7 +49,25 @@ class KFX_FDATInputFile {
   // Reads the next record. Returns its identifier; 0 at the end of the stream
   // or after a fatal error (the file is then closed); -1 when no valid record
   // could be found (the stream then ends too).
-  int LoadNext();
+  int LoadNext() {
+    // The usual case, kept inline: a valid header whose whole payload is in
+    // the block already read. Anything else (a block boundary, damage, a long
+    // record, the end) takes the careful path.
+    const std::size_t left = bufferLen_ - bufferPos_;
+    if (left >= FDAT_HEADER_SIZE) {
+      const uint8_t* p = readBuffer_ + bufferPos_;
+      const uint16_t id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+      const uint16_t length = static_cast<uint16_t>(p[2] | (p[3] << 8));
+      if (length <= left - FDAT_HEADER_SIZE && length <= FDAT_MAX_PAYLOAD && IsValidHeader(id, length)) {
+        bufferPos_ += FDAT_HEADER_SIZE + length;
+        payload_ = p + FDAT_HEADER_SIZE;
+        id_ = id;
+        length_ = length;
+        return id;
+      }
+    }
+    return LoadNextCarefully();
+  }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -48,20 +75,30 @@ class KFX_FDATInputFile {
   // 10240 bytes).
   uint16_t GetId() const { return id_; }
   uint16_t GetLength() const { return length_; }
-  const uint8_t* Payload() const { return record_ + FDAT_HEADER_SIZE; }
+  const uint8_t* Payload() const { return payload_; }
 
   // Copies min(maximum, length) bytes of the current payload; returns the count.
-  std::size_t GetPayload(std::size_t maximum, void* destination) const;
+  std::size_t GetPayload(std::size_t maximum, void* destination) const {
+    std::size_t n = maximum < length_ ? maximum : length_;
+    if (n > 0) std::memcpy(destination, payload_, n);
+    return n;
+  }
 
-  // Typed copy: zero-fills `destination`, copies min(sizeof(T), length) bytes
-  // and returns true only when the record had the full, newest length. A false
-  // result is not an error: an older, shorter record leaves its tail zero.
+  // Typed copy: copies min(sizeof(T), length) bytes, zero-fills the rest of
+  // `destination` and returns true only when the record had the full, newest
+  // length. A false result is not an error: an older, shorter record leaves
+  // its tail zero.
   template <class T>
   bool GetRecord(T& destination) const {
     static_assert(std::is_trivially_copyable_v<T>);
-    std::memset(&destination, 0, sizeof(T));
-    std::size_t n = GetPayload(sizeof(T), &destination);
-    return n == sizeof(T);
+    if (length_ >= sizeof(T)) {  // the usual case: a copy of fixed size
+      std::memcpy(&destination, payload_, sizeof(T));
+      return true;
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(&destination);
+    std::size_t n = GetPayload(sizeof(T), bytes);
+    std::memset(bytes + n, 0, sizeof(T) - n);
+    return false;
   }
 
   // The opening records, zero-filled until Open has read them.
@@ -80,8 +117,7 @@ class KFX_FDATInputFile {
   bool IsValidHeader(uint16_t id, uint16_t length) const { return tableOff_ || FDAT_IsListedHeader(id, length); }
 
  private:
-  static constexpr std::size_t kReadBufferSize = 64 * 1024;
-
+  int LoadNextCarefully();
   std::size_t Read(void* destination, std::size_t count);
   bool Fill();
   uint64_t Tell() const { return bufferStart_ + bufferPos_; }
@@ -90,8 +126,9 @@ class KFX_FDATInputFile {
   int Resynchronise(uint64_t rejectedAt, uint16_t& id, uint16_t& length);
   int EndStream(int result);
 
-  uint8_t* record_;      // header + payload of the current record
+  uint8_t* record_;      // payload of the current record when it is not read in place
   uint8_t* readBuffer_;  // file data
+  const uint8_t* payload_;  // payload of the current record: in readBuffer_ or record_
   int fd_ = -1;
   uint64_t fileSize_ = 0;
   uint64_t bufferStart_ = 0;  // file offset of readBuffer_[0]

@@ -257,17 +257,18 @@ TEST_F(InputFileTest, TypedCopiesFillTheMissingTailWithZeros) {
 }
 
 TEST_F(InputFileTest, ReadsAcrossItsBufferBoundaries) {
-  // Enough records to pass through the read buffer many times, with
-  // resynchronisation after damage placed across a buffer boundary.
+  // Enough records to pass through the read buffer several times, with
+  // resynchronisation after damage on the way.
   JobLogBytes b = JobLogBytes::Standard();
   int expectedRecords = 0;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     std::string fix(32, '\0');
     fix[0] = static_cast<char>(i);
     b.Record(68, fix);
     ++expectedRecords;
-    if (i == 2100) b.Raw(std::string(9, '\xEE'));
+    if (i == 2100 || i == 30000) b.Raw(std::string(9, '\xEE'));
   }
+  ASSERT_GT(b.bytes().size(), 4 * KFX_FDATInputFile::kBlockSize);
   KFX_FDATInputFile in;
   ASSERT_TRUE(in.Open(Write(b.bytes()).c_str()));
   int count = 0, id;
@@ -275,9 +276,108 @@ TEST_F(InputFileTest, ReadsAcrossItsBufferBoundaries) {
     ASSERT_EQ(id, 68);
     FDAT_GPS_SOLUTION fix;
     EXPECT_TRUE(in.GetRecord(fix));
+    ASSERT_EQ(static_cast<uint8_t>(in.Payload()[0]), static_cast<uint8_t>(count));
     ++count;
   }
   EXPECT_EQ(count, expectedRecords);
+}
+
+// Records laid out so that each end of a read block falls at another kind of
+// place: on a record's first byte, inside its header, right after its
+// header, inside its payload, inside the kept part and inside the skipped
+// tail of a long record, and inside damage. Every payload byte is checked.
+TEST_F(InputFileTest, DeliversEveryRecordWhereverABlockEnds) {
+  struct Expected {
+    int id;
+    std::string payload;
+  };
+  std::vector<Expected> expected;
+  JobLogBytes b = JobLogBytes::Standard();
+  int serial = 0;
+  auto add = [&](uint16_t id, std::size_t length) {
+    std::string payload(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<char>((serial * 131 + i * 7) & 0x7F);
+    ++serial;
+    b.Record(id, payload);
+    expected.push_back({id, payload.substr(0, FDAT_MAX_PAYLOAD)});
+  };
+  // Valid filler records up to `offset`: of 1812 bytes, then of 9 and 4.
+  auto padTo = [&](std::size_t offset) {
+    std::size_t need = offset - b.bytes().size();
+    ASSERT_GE(need, 27u);
+    for (; need >= 1812 + 27; need -= 1812) add(106, 1808);
+    for (std::size_t nines = need % 4; nines > 0; --nines, need -= 9) add(35, 5);
+    for (; need > 0; need -= 4) add(111, 0);
+    ASSERT_EQ(b.bytes().size(), offset);
+  };
+  struct Placement {
+    const char* what;
+    std::size_t before;  // bytes of the placed record (or damage) before the block's end
+    uint16_t id;
+    std::size_t length;
+    std::size_t damage;  // garbage bytes ahead of the record
+  } placements[] = {
+      {"record starts the block", 0, 68, 32, 0},
+      {"1 header byte", 1, 68, 32, 0},
+      {"2 header bytes", 2, 69, 28, 0},
+      {"3 header bytes", 3, 37, 5, 0},
+      {"header only", 4, 106, 1808, 0},
+      {"empty record's header only", 4, 111, 0, 0},
+      {"payload split", 20, 68, 32, 0},
+      {"last 2 payload bytes in the next block", 34, 68, 32, 0},
+      {"record ends the block", 36, 68, 32, 0},
+      {"long payload split", 1000, 106, 1856, 0},
+      {"kept part of a cut record split", 5000, 100, 20000, 0},
+      {"damage split", 2, 68, 32, 9},
+      {"header after damage split", 12, 68, 32, 9},
+      // Skipping the tail reads on from the record's end, no longer on block
+      // boundaries: this one comes last.
+      {"skipped tail split", 15000, 100, 20000, 0},
+  };
+  std::size_t block = 1;
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.what);
+    padTo(block * KFX_FDATInputFile::kBlockSize - p.before);
+    if (p.damage) b.Raw(std::string(p.damage, '\xEE'));
+    add(p.id, p.length);
+    ++block;
+  }
+  for (int i = 0; i < 5; ++i) add(68, 32);
+
+  KFX_FDATInputFile in;
+  ASSERT_TRUE(in.Open(Write(b.bytes()).c_str()));
+  std::string copy(FDAT_MAX_PAYLOAD, '\0');
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Expected& e = expected[i];
+    ASSERT_EQ(in.LoadNext(), e.id) << "record " << i;
+    ASSERT_EQ(in.GetLength(), e.payload.size()) << "record " << i;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(in.Payload()), in.GetLength()), e.payload) << "record " << i;
+    ASSERT_EQ(in.GetPayload(copy.size(), copy.data()), e.payload.size());
+    ASSERT_EQ(copy.substr(0, e.payload.size()), e.payload) << "record " << i;
+  }
+  EXPECT_EQ(in.LoadNext(), 0);
+  EXPECT_EQ(captured.Descriptions(), (std::vector<std::string>{"Record is too large.", "Record is too large."}));
+}
+
+TEST_F(InputFileTest, CloseEndsTheStreamAndOpenStartsAgain) {
+  JobLogBytes b = JobLogBytes::Standard();
+  FiveGood(b);
+  std::string path = Write(b.bytes());
+  KFX_FDATInputFile in;
+  ASSERT_TRUE(in.Open(path.c_str()));
+  ASSERT_EQ(in.LoadNext(), 68);
+  in.Close();
+  // The rest of the file is still in the read buffer: none of it may come out.
+  EXPECT_FALSE(in.IsOpen());
+  EXPECT_EQ(in.LoadNext(), 0);
+  EXPECT_EQ(in.GetLength(), 0);
+  EXPECT_EQ(in.LoadNext(), 0);
+
+  ASSERT_TRUE(in.Open(path.c_str()));
+  std::vector<Step> steps;
+  for (int id; (id = in.LoadNext()) != 0;) steps.push_back({id, in.GetLength()});
+  EXPECT_EQ(steps, kFiveGood);
+  EXPECT_TRUE(captured.reports.empty());
 }
 
 }  // namespace

@@ -417,26 +417,42 @@ void RecordLine(Output& out, int result, uint16_t length) {
 }
 
 void Summary(KFX_FDATInputFile& in, Output& out) {
-  // One counter per identifier; [0] counts the -1 results.
-  auto counts = std::make_unique<uint64_t[]>(65536);
-  counts[FDAT_ID_INIT_HEADER] = counts[FDAT_ID_INIT_PROGRAM] = counts[FDAT_ID_INIT_INFO] = 1;
-  for (int id; (id = in.LoadNext()) != 0;) ++counts[id > 0 ? id : 0];
-  if (counts[0]) {
-    out.Put("-1 ");
-    out.Int(static_cast<long long>(counts[0]));
-    out.Put('\n');
+  // Table-checked identifiers are below 128 and counted on the stack; the
+  // counters of every other 16-bit identifier (files that predate the table)
+  // are made the first time one turns up.
+  constexpr int kListed = 128;
+  uint64_t listed[kListed] = {};
+  std::unique_ptr<uint64_t[]> others;
+  uint64_t notFound = 0;  // -1 results
+  listed[FDAT_ID_INIT_HEADER] = listed[FDAT_ID_INIT_PROGRAM] = listed[FDAT_ID_INIT_INFO] = 1;
+  for (int id; (id = in.LoadNext()) != 0;) {
+    if (static_cast<unsigned>(id) < kListed) {
+      ++listed[id];
+    } else if (id < 0) {
+      ++notFound;
+    } else {
+      if (!others) others = std::make_unique<uint64_t[]>(65536);
+      ++others[id];
+    }
   }
-  for (int id = 1; id < 65536; ++id) {
-    if (!counts[id]) continue;
+  auto line = [&out](int id, uint64_t count) {
     out.Int(id);
     out.Put(' ');
-    out.Int(static_cast<long long>(counts[id]));
-    if (const char* name = FDAT_RecordName(static_cast<uint16_t>(id))) {
-      out.Put(' ');
-      out.Put(name);
+    out.Int(static_cast<long long>(count));
+    if (id > 0) {
+      if (const char* name = FDAT_RecordName(static_cast<uint16_t>(id))) {
+        out.Put(' ');
+        out.Put(name);
+      }
     }
     out.Put('\n');
-  }
+  };
+  if (notFound) line(-1, notFound);
+  for (int id = 1; id < kListed; ++id)
+    if (listed[id]) line(id, listed[id]);
+  if (others)
+    for (int id = kListed; id < 65536; ++id)
+      if (others[id]) line(id, others[id]);
 }
 
 const char kUsage[] =
