@@ -1,15 +1,15 @@
 #include "export/coverage_map_shapefile.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "core/unit_constants.h"
 #include "export/export_files.h"
 #include "export/shape_layer.h"
+#include "platform/windows1252.h"
 
 namespace TALVO::REPORT {
 
@@ -39,9 +39,9 @@ enum { kHours, kMinutes, kSeconds, kAltitude, kSog, kCog, kMask };
 // Scouting layer columns.
 enum { kName, kColor, kCount };
 
-constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerSecondPerMph = 0.44704;
-constexpr double kMetresPerInch = 0.0254;
+using kfx_units::kMetresPerFoot;
+using kfx_units::kMetresPerInch;
+using kfx_units::kMetresPerSecondPerMph;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,29 +61,15 @@ int HexDigits(std::string_view text) {
   return value;
 }
 
-// Windows-1252 bytes as UTF-8; a byte the code page leaves undefined becomes '_'.
+// Windows-1252 bytes as UTF-8; a byte the code page leaves undefined (a C1
+// control) becomes '_'.
 std::string Utf8FromWindows1252(std::string_view text) {
-  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  std::string out;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x80 || cd == reinterpret_cast<iconv_t>(-1)) {
-      out += static_cast<unsigned char>(c) < 0x80 ? c : '_';
-      continue;
-    }
-    char in[1] = {c};
-    char buffer[8];
-    char* from = in;
-    char* to = buffer;
-    std::size_t fromLeft = 1, toLeft = sizeof buffer;
-    if (iconv(cd, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-      out += '_';
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    } else {
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-    }
+  std::string bytes(text);
+  for (char& c : bytes) {
+    const char32_t cp = KFX_Windows1252CodePoint(static_cast<unsigned char>(c));
+    if (cp >= 0x80 && cp < 0xA0) c = '_';
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  return out;
+  return KFX_Windows1252ToUtf8(bytes);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "export/export_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/posix/write_all.h"
 
 ExportFiles::~ExportFiles() { Discard(); }
 
@@ -24,14 +28,34 @@ std::string ExportFiles::PathOf(int fd) const {
   return std::string();
 }
 
-void ExportFiles::Fail(const std::string& path, int error) {
+void ExportFiles::Fail(const std::string& path, int error) { Fail(path, std::string(std::strerror(error ? error : EIO))); }
+
+void ExportFiles::Fail(const std::string& path, const std::string& reason) {
   if (failed_) return;
   failed_ = true;
-  error_ = path + ": " + std::strerror(error ? error : EIO);
+  error_ = path + ": " + reason;
 }
 
 int ExportFiles::Create(const std::string& finalPath) {
-  if (!Find(finalPath)) staged_.push_back({finalPath, finalPath + "." + std::to_string(::getpid()) + ".part"});
+  if (!Find(finalPath)) {
+    // Renaming over a device or a folder would replace it; renaming over a
+    // link would replace the link instead of the file it names.
+    std::string target = finalPath;
+    struct stat st;
+    if (::lstat(finalPath.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(finalPath.c_str(), nullptr)) {
+          target = resolved;
+          std::free(resolved);
+        }
+      }
+      if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Fail(finalPath, "not a regular file");
+        return -1;
+      }
+    }
+    staged_.push_back({finalPath, target, target + "." + std::to_string(::getpid()) + ".part"});
+  }
   const Staged& s = *Find(finalPath);
   int fd = ::open(s.tempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -61,25 +85,15 @@ void ExportFiles::Remove(const std::string& finalPath) {
   staged_.erase(it);
 }
 
-ssize_t ExportFiles::RawWrite(int fd, const void* data, std::size_t size, int64_t offset) {
-  return offset >= 0 ? ::pwrite(fd, data, size, static_cast<off_t>(offset)) : ::write(fd, data, size);
+bool ExportFiles::RawWrite(int fd, const void* data, std::size_t size, int64_t offset) {
+  return offset >= 0 ? KFX_WriteAllAt(fd, data, size, offset) : KFX_WriteAll(fd, data, size);
 }
 
 bool ExportFiles::Write(int fd, const void* data, std::size_t size, int64_t offset) {
   if (failed_) return false;
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = RawWrite(fd, bytes, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail(PathOf(fd), n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    if (offset >= 0) offset += n;
-  }
-  return true;
+  if (RawWrite(fd, data, size, offset)) return true;
+  Fail(PathOf(fd), errno);
+  return false;
 }
 
 bool ExportFiles::Close(int fd) {
@@ -108,7 +122,7 @@ bool ExportFiles::Commit() {
     return false;
   }
   for (const Staged& s : staged_) {
-    if (::rename(s.tempPath.c_str(), s.finalPath.c_str()) != 0) {
+    if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
       Fail(s.finalPath, errno);
       Discard();
       return false;

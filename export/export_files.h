@@ -5,12 +5,14 @@
 // discarded (or destroyed uncommitted) removes its temporary files, so a
 // failed export leaves the files of an earlier export as they were.
 //
+// A final path that exists and is not a regular file (a folder, a device,
+// a pipe) is refused; a symbolic link is followed, so the file it points to
+// is replaced and the link stays.
+//
 // Every create, write and close result counts: the first failure is kept
 // (which file, what went wrong) and every later write is refused, so the
 // export can stop and say why. All output bytes go through RawWrite, which a
 // test replaces to make a given write fail.
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,20 +51,23 @@ class ExportFiles {
   const std::string& Error() const { return error_; }
   // Records a failure found elsewhere (the first one is kept).
   void Fail(const std::string& path, int error);
+  void Fail(const std::string& path, const std::string& reason);
 
-  // Renames every temporary file into place; false (nothing renamed, the
-  // temporary files removed) after a failure, or when a rename fails.
+  // Renames every temporary file into place; false after a failure, or when
+  // a rename fails (the temporary files left are removed).
   bool Commit();
   // Removes every temporary file.
   void Discard();
 
  protected:
-  // Writes up to `size` bytes; the result of pwrite (offset >= 0) or write.
-  virtual ssize_t RawWrite(int fd, const void* data, std::size_t size, int64_t offset);
+  // Writes all `size` bytes at `offset` (at the file position when
+  // negative); false with errno set when they are not all written.
+  virtual bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset);
 
  private:
   struct Staged {
-    std::string finalPath;
+    std::string finalPath;  // as the caller names it
+    std::string target;     // where the file goes (a link followed)
     std::string tempPath;
   };
   const Staged* Find(const std::string& finalPath) const;

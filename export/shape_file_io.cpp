@@ -13,6 +13,7 @@
 #include "core/c_number.h"
 #include "core/program_services.h"
 #include "export/export_files.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ struct BufferedFile {
 
   bool WriteAt(const char* data, std::size_t length, uint64_t at) {
     if (files) return files->Write(fd, data, length, static_cast<int64_t>(at));
-    while (length > 0) {
-      ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      length -= static_cast<std::size_t>(n);
-      at += static_cast<uint64_t>(n);
-    }
-    return true;
+    return KFX_WriteAllAt(fd, data, length, static_cast<int64_t>(at));
   }
   bool Flush() {
     if (bufferLength > 0 && !WriteAt(buffer.data(), bufferLength, bufferStart)) failed = true;

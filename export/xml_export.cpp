@@ -9,35 +9,28 @@
 
 #include "core/c_number.h"
 #include "core/kfx_error.h"
+#include "core/unit_constants.h"
 #include "export/export_files.h"
 #include "jobdata/record_collector.h"
 #include "joblog/fdat_input_file.h"
+#include "platform/windows1252.h"
 
 namespace TALVO::REPORT {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;      // radians
-constexpr double kSquareMetresPerAcre = 4046.8564224;
+using kfx_units::kSquareMetresPerAcre;
+constexpr double kDegree = kfx_units::kRadiansPerDegree;
 constexpr std::size_t kBufferLimit = 64 * 1024;
-
-// Unicode code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the code
-// page leaves the byte undefined (such bytes are dropped).
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
 
 // The code point of a Windows-1252 byte; 0 for bytes that are not written:
 // control characters other than tab, line feed and carriage return, DEL and
-// the undefined bytes.
+// the five bytes the code page leaves undefined (C1 controls).
 uint32_t CodePoint(unsigned char byte) {
-  if (byte < 0x20) return (byte == '\t' || byte == '\n' || byte == '\r') ? byte : 0;
-  if (byte == 0x7F) return 0;
-  if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
-  return byte;
+  const uint32_t cp = KFX_Windows1252CodePoint(byte);
+  if (cp < 0x20) return (cp == '\t' || cp == '\n' || cp == '\r') ? cp : 0;
+  if (cp >= 0x7F && cp <= 0x9F) return 0;
+  return cp;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

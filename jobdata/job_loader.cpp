@@ -9,12 +9,14 @@
 #include "core/c_number.h"
 #include "core/debug_file.h"
 #include "core/program_services.h"
-#include "jobdata/pending_names.h"
+#include "core/unit_constants.h"
 #include "jobdata/record_collector.h"
 #include "jobdata/report_binder.h"
 #include "joblog/fdat_input_file.h"
 
 namespace {
+
+using namespace kfx_units;
 
 std::string Str(std::string_view text) { return std::string(text); }
 

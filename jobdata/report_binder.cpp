@@ -7,10 +7,13 @@
 
 #include "core/c_number.h"
 #include "core/string_table.h"
-#include "jobdata/pending_names.h"
+#include "core/string_ids.h"
+#include "core/unit_constants.h"
 #include "jobdata/coverage_pass.h"
 
 namespace {
+
+using namespace kfx_units;
 
 constexpr const char kDateFormat[] = "%b %d, %Y, %I:%M:%S %p";
 
@@ -221,7 +224,7 @@ void JobReportBinder::BindCoverageResults(const CoveragePass& pass) {
     const CoveragePass::ProductResult& r = pass.Result(i);
     fields_.SetProductText(i, "Product.TargetMin", na ? "N/A" : KFX_Format("%0.2lf", r.targetMinimum));
     if (r.SingleTarget()) {
-      fields_.SetProductText(i, "Product.Label.TargetMin", KFX_LoadString(IDS_TARGET));
+      fields_.SetProductText(i, "Product.Label.TargetMin", KFX_LoadString(IDS_TARGET_RATE));
       fields_.SetProductHidden(i, "Product.Label.TargetMax", true);
       fields_.SetProductHidden(i, "Product.TargetMax", true);
     } else {

@@ -5,7 +5,8 @@
 
 #include "core/program_services.h"
 #include "core/string_table.h"
-#include "jobdata/pending_names.h"
+#include "core/string_ids.h"
+
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "jobdata/coverage_maps.h"

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -31,10 +33,10 @@ class FailingFiles : public ExportFiles {
   int writes = 0;
 
  protected:
-  ssize_t RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
+  bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
     if (++writes == failAt_) {
       errno = ENOSPC;
-      return -1;
+      return false;
     }
     return ExportFiles::RawWrite(fd, data, size, offset);
   }
@@ -116,6 +118,52 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
     // Which file and why.
     EXPECT_NE(told.find(dir.path() + "/job"), std::string::npos) << told;
     EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+  }
+}
+
+// What a file set does with the name it is asked to replace: a regular file
+// is replaced whole, a link keeps pointing at the new file, and a folder, a
+// pipe or a device is never replaced.
+TEST(ExportFilesTest, ReplacesOnlyRegularFiles) {
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir& dir);  // makes dir/out
+    bool replaced;
+  } cases[] = {
+      {"nothing there yet", [](const TempDir&) {}, true},
+      {"a regular file", [](const TempDir& d) { fdattest::WriteFile(d.file("out"), "old"); }, true},
+      {"a link to a file",
+       [](const TempDir& d) {
+         fdattest::WriteFile(d.file("target"), "old");
+         ASSERT_EQ(::symlink("target", d.file("out").c_str()), 0);
+       },
+       true},
+      {"a folder", [](const TempDir& d) { ASSERT_EQ(::mkdir(d.file("out").c_str(), 0700), 0); }, false},
+      {"a pipe", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out").c_str(), 0600), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    struct stat before {};
+    ::lstat(dir.file("out").c_str(), &before);
+    ExportFiles files;
+    const bool written = files.WriteFile(dir.file("out"), "new");
+    EXPECT_EQ(written, c.replaced);
+    EXPECT_EQ(files.Commit(), c.replaced);
+    struct stat after {};
+    ASSERT_EQ(::lstat(dir.file("out").c_str(), &after), 0);
+    if (c.replaced) {
+      EXPECT_EQ(fdattest::ReadFile(dir.file("out")), "new");
+      EXPECT_EQ(S_ISLNK(after.st_mode), S_ISLNK(before.st_mode));
+    } else {
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_NE(files.Error().find("not a regular file"), std::string::npos) << files.Error();
+    }
+    // Nothing of the set stays behind.
+    DIR* d = ::opendir(dir.path().c_str());
+    while (dirent* e = ::readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".part"), std::string::npos) << e->d_name;
+    ::closedir(d);
   }
 }
 

@@ -674,7 +674,8 @@ TEST_F(ShapeMapTest, LayerThatCannotBeCreatedEndsTheExport) {
   exportPath = dir.file("missing/job.shp");
   StandardSetup();
   ASSERT_EQ(reports.box.messages.size(), 1u);
-  EXPECT_EQ(reports.box.messages[0].text, "Could not create " + dir.file("missing/jobSeed.shp") + " Shape file.");
+  EXPECT_EQ(reports.box.messages[0].text, "Could not create " + dir.file("missing/jobSeed.shp") + " Shape file.\n" +
+                                              dir.file("missing/jobSeed.shp") + ": No such file or directory");
   EXPECT_EQ(reports.box.messages[0].caption, "FILE CREATION ERROR");
   EXPECT_EQ(reports.box.messages[0].icon, KFX_MessageIcon::Error);
   EXPECT_TRUE(map.Failed());
