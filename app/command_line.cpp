@@ -5,6 +5,7 @@
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
 #include "core/program_services.h"
+#include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/program_paths.h"
 #include "platform/recording_surface.h"
@@ -40,7 +41,7 @@ int Export(const std::string& option, const std::string& job, const std::string&
   if (option != "--pdf") {
     // The exports never use the pages: the job is read, nothing is drawn.
     if (!document.OpenForExport(job)) {
-      Error(KFX_LoadString(61697) + "\n" + job);
+      Error(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT) + "\n" + job);
       return 1;
     }
     if (option == "-d") {
@@ -59,7 +60,7 @@ int Export(const std::string& option, const std::string& job, const std::string&
   // that keeps nothing will do for that.
   KFX_RecordingSurface counting(0);
   if (!document.OnOpenDocument(job, &counting)) {
-    Error(KFX_LoadString(61697) + "\n" + job);
+    Error(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT) + "\n" + job);
     return 1;
   }
   // --pdf OUT JOB

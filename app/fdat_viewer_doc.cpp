@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/master_report.h"
+#include "core/string_ids.h"
 #include "core/string_table.h"
 
 using TALVO::REPORT::TEMPLATE;
@@ -65,7 +66,7 @@ int CFdatViewerDoc::CountPages(KFX_DrawingSurface* surface) {
 }
 
 std::string CFdatViewerDoc::GetShapeFileName() const {
-  return report_ ? report_->GetShapeFileName() : KFX_LoadString(61452);
+  return report_ ? report_->GetShapeFileName() : KFX_LoadString(IDS_DEFAULT_SHAPE_FILE_NAME);
 }
 
 std::string CFdatViewerDoc::GetXMLFileName() const {

@@ -26,6 +26,7 @@ struct WeatherColumn {
   int productDecimals;  // product layers: width 4 with these decimals
 };
 // In field mask bit order. GPS layers use width 4 with one decimal for all.
+// "Humidty" is the column name the readers of these files know; it stays.
 constexpr WeatherColumn kWeather[kWeatherColumns] = {
     {"Temp", 2}, {"Humidty", 2}, {"DewPoint", 2}, {"BarPress", 2}, {"WndSpd", 1}, {"MaxWndSpd", 2}, {"WndDir", 2},
 };

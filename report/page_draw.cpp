@@ -17,6 +17,7 @@
 #include "report/image.h"
 #include "report/line.h"
 #include "report/rectangle.h"
+#include "core/string_ids.h"
 #include "report/region.h"
 #include "report/text.h"
 
@@ -24,7 +25,6 @@ namespace TALVO::REPORT {
 
 namespace {
 
-constexpr uint32_t kPageNumberString = 61447;  // "Page: %d of %d"
 constexpr const char* kPageNumberName = "Title.PageNumber";
 constexpr int kLineWidth = 10;  // a hundredth of an inch
 
@@ -68,7 +68,7 @@ int PAGE::Draw(KFX_DrawingSurface* surface, int atX, int atY, DrawContext& conte
       newSheet = true;
     }
     if (newSheet) {
-      const std::string number = KFX_FormatStringId(kPageNumberString, context.currentPage + 1, int{context.pageCount});
+      const std::string number = KFX_FormatStringId(IDS_PAGE_OF_PAGES, context.currentPage + 1, int{context.pageCount});
       items.SetText(kPageNumberName, number.c_str());
       context.header.items.SetText(kPageNumberName, number.c_str());
       headerContext.currentPage = context.currentPage;
