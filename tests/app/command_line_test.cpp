@@ -73,7 +73,7 @@ TEST_F(CommandLineTest, ExportsAreWrittenBesideTheJobLog) {
 TEST_F(CommandLineTest, BadRequestsGiveAMessageAndAFailingStatus) {
   fdattest::WriteFile(dir.file("notes.fdat"), "not a job log");
   JobBuilder b(dir.file("still.fdat"));
-  b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(1)).Add(JobBuilder::Product("P")).Fix(42, -93);
+  b.Boom(6, 0).JobClose(1).Product("P").Fix(42, -93);
   ASSERT_TRUE(b.Close());
   struct Case {
     std::vector<std::string> args;
@@ -125,6 +125,52 @@ TEST_F(CommandLineTest, EditedJobDataIsSavedAndReloaded) {
   CFdatViewerDoc none;
   EXPECT_EQ(none.GetShapeFileName(), "shape.shp");
   EXPECT_FALSE(none.SaveJobAndReload(&surface));
+}
+
+// The settings a document changes reach the master report too, so documents
+// opened later use them, while documents already open keep theirs; without a
+// report only the master changes. Switches that clear the coverage maps
+// rebuild them at once, so no paint ever has to.
+TEST_F(CommandLineTest, DocumentSettingsReachTheMasterAndMapsAreRebuiltAtOnce) {
+  const CoverageColors savedColors = TheMasterReport().GetCoverageColors();
+  const ExportOptions savedOptions = TheMasterReport().GetExportOptions();
+  const bool savedOverride = TheMasterReport().GetColorOverride();
+  std::string job = SimulatedJob("settings.fdat");
+  KFX_RecordingSurface surface(0);
+  CFdatViewerDoc first, second, none;
+  ASSERT_TRUE(first.OnOpenDocument(job, &surface));
+  ASSERT_TRUE(second.OnOpenDocument(job, &surface));
+  ASSERT_TRUE(first.Report()->IsCoverageBuilt());
+
+  const CoverageColors red{0x0000FF, 0x0000FF, 0x0000FF};
+  first.SetCoverageColors(red);
+  EXPECT_EQ(first.GetCoverageColors().ok, 0x0000FFu);
+  EXPECT_EQ(TheMasterReport().GetCoverageColors().ok, 0x0000FFu);
+  EXPECT_NE(second.GetCoverageColors().ok, 0x0000FFu) << "an open document keeps its colours";
+  EXPECT_TRUE(first.Report()->IsCoverageBuilt()) << "the maps are rebuilt by the command, not by a paint";
+
+  first.SetExportOptions({false, true});
+  first.SetColorOverride(true);
+  EXPECT_FALSE(TheMasterReport().GetExportOptions().zeroRate);
+  EXPECT_TRUE(TheMasterReport().GetColorOverride());
+  none.SetExportOptions({true, false});
+  EXPECT_TRUE(TheMasterReport().GetExportOptions().zeroRate);
+  EXPECT_FALSE(none.GetExportOptions().filter);
+  EXPECT_EQ(&none.GetJobData(), &TheMasterReport().GetJobData());
+  EXPECT_FALSE(none.IsMultiColorAvailable());
+
+  if (first.IsMultiColorAvailable()) {
+    first.SetMultiColor(!first.IsMultiColor());
+    EXPECT_TRUE(first.Report()->IsCoverageBuilt());
+  }
+  first.SetZeroRateShown(true);
+  EXPECT_TRUE(first.IsZeroRateShown());
+  EXPECT_TRUE(first.Report()->IsCoverageBuilt());
+  EXPECT_EQ(first.TakeDeferredMessage(), "");
+
+  TheMasterReport().SetCoverageColors(savedColors);
+  TheMasterReport().SetExportOptions(savedOptions);
+  TheMasterReport().SetColorOverride(savedOverride);
 }
 
 }  // namespace
