@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/program_services.h"
+#include "core/unit_constants.h"
 #include "coverage/local_plane.h"
 #include "export/shape_layer.h"
 #include "report/template.h"
@@ -37,9 +38,9 @@ using TALVO::REPORT::TEMPLATE;
 using fdattest::CapturedReports;
 using fdattest::ReadFile;
 using fdattest::TempDir;
+using kfx_units::kRadiansPerDegree;
 namespace fs = std::filesystem;
 
-constexpr double kDeg = 0.017453292519943295;
 constexpr double kOriginLatitude = 42.0;  // degrees
 constexpr double kOriginLongitude = -93.6;
 
@@ -173,15 +174,15 @@ const std::vector<std::string> kWeatherNames = {"Temp", "Humidty", "DewPoint", "
 class ShapeMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    map.SetExtent((kOriginLatitude + 0.01) * kDeg, (kOriginLongitude + 0.01) * kDeg, kOriginLatitude * kDeg,
-                  kOriginLongitude * kDeg);
-    plane.SetOrigin(kOriginLatitude * kDeg, kOriginLongitude * kDeg);
+    map.SetExtent((kOriginLatitude + 0.01) * kRadiansPerDegree, (kOriginLongitude + 0.01) * kRadiansPerDegree,
+                  kOriginLatitude * kRadiansPerDegree, kOriginLongitude * kRadiansPerDegree);
+    plane.SetOrigin(kOriginLatitude * kRadiansPerDegree, kOriginLongitude * kRadiansPerDegree);
   }
 
   // Two 3 m sections side by side; "Seed" on both, "Fert" on the right one.
   void StandardSetup(bool zeroRate = true, bool filter = true) {
     Start({Product("Seed", 0x3), Product("Fert", 0x2)},
-          {fdattest::JobBuilder::Boom(3, -1.5), fdattest::JobBuilder::Boom(3, 1.5)}, zeroRate, filter);
+          {fdattest::JobBuilder::BoomRecord(3, -1.5), fdattest::JobBuilder::BoomRecord(3, 1.5)}, zeroRate, filter);
     map.SetSectionState(0, true);
     map.SetSectionState(1, true);
     map.SetTarget(0, 10);
@@ -201,14 +202,14 @@ class ShapeMapTest : public ::testing::Test {
   void Drive(double east, double north, double headingDegrees = 0, float time = 0) {
     fix.latitude = plane.LatitudeOf(north);
     fix.longitude = plane.LongitudeOf(east);
-    fix.heading = static_cast<float>(headingDegrees * kDeg);
+    fix.heading = static_cast<float>(headingDegrees * kRadiansPerDegree);
     fix.time = time;
     map.SetFix(&fix);
     map.AddFix();
   }
 
   Vertex Degrees(double east, double north) const {
-    return {plane.LongitudeOf(east) / kDeg, plane.LatitudeOf(north) / kDeg};
+    return {plane.LongitudeOf(east) / kRadiansPerDegree, plane.LatitudeOf(north) / kRadiansPerDegree};
   }
 
   void ScoutPoint(double east, double north) {
@@ -286,7 +287,7 @@ TEST_F(ShapeMapTest, WritesOnePolygonPerProductAndSectionForEachFix) {
 TEST_F(ShapeMapTest, SharpTurnIsClippedToATriangleOnlyWithTheFilterOn) {
   for (bool filter : {true, false}) {
     SCOPED_TRACE(filter ? "filter on" : "filter off");
-    Start({Product("Seed", 0x1)}, {fdattest::JobBuilder::Boom(10, 0)}, true, filter);
+    Start({Product("Seed", 0x1)}, {fdattest::JobBuilder::BoomRecord(10, 0)}, true, filter);
     map.SetSectionState(0, true);
     map.SetActual(0, 5, false);
     Drive(0, 0);
@@ -386,7 +387,7 @@ TEST_F(ShapeMapTest, WeatherColumnsFollowTheMasksAndTheJob) {
     map.SetWeatherMasks(TALVO::REPORT::ParseWeatherSettings(c.settings));
     std::vector<FDAT_PRODUCT_INFORMATION> products;
     for (int i = 1; i <= 5; ++i) products.push_back(Product("P" + std::to_string(i), 0x1));
-    Start(products, {fdattest::JobBuilder::Boom(3, 0)});
+    Start(products, {fdattest::JobBuilder::BoomRecord(3, 0)});
     map.Finish();
     for (std::size_t i = 0; i < 5; ++i) {
       std::vector<std::string> expected;
@@ -592,7 +593,7 @@ TEST_F(ShapeMapTest, LayerNamesStayInTheExportFolderAndNeverCollide) {
   };
   std::vector<FDAT_PRODUCT_INFORMATION> products;
   for (const Case& c : cases) products.push_back(Product(c.name, 0x1));
-  Start(products, {fdattest::JobBuilder::Boom(3, 0)});
+  Start(products, {fdattest::JobBuilder::BoomRecord(3, 0)});
   // The scouting layers keep their own names.
   FDAT_SCOUTHDR rock = Header(2, "Rock", 1);
   map.AddScoutHeader(&rock);
@@ -701,7 +702,7 @@ TEST_F(ShapeMapTest, SparseJobsWriteWhatTheyHave) {
     std::vector<FDAT_PRODUCT_INFORMATION> products;
     for (int i = 0; i < c.products; ++i) products.push_back(Product("P" + std::to_string(i + 1), 0xFFFFFFFF));
     std::vector<FDAT_APPLRPT_BOOM> booms;
-    for (int j = 0; j < c.booms; ++j) booms.push_back(fdattest::JobBuilder::Boom(3, 3.0 * j));
+    for (int j = 0; j < c.booms; ++j) booms.push_back(fdattest::JobBuilder::BoomRecord(3, 3.0 * j));
     Start(products, booms);
     for (int j = 0; j < c.booms; ++j) map.SetSectionState(j, true);
     for (int i = 0; i < c.products; ++i) map.SetActual(i, 4, false);
@@ -715,7 +716,7 @@ TEST_F(ShapeMapTest, SparseJobsWriteWhatTheyHave) {
     }
   }
   // A fix announced without a record writes nothing.
-  Start({Product("P1", 1)}, {fdattest::JobBuilder::Boom(3, 0)});
+  Start({Product("P1", 1)}, {fdattest::JobBuilder::BoomRecord(3, 0)});
   map.SetFix(nullptr);
   map.AddFix();
   map.Finish();
@@ -844,8 +845,8 @@ TEST(ShapeExportRun, JobWithoutPositionsIsRefusedWithoutFiles) {
   const std::string job = dir.file("still.fdat");
   {
     fdattest::JobBuilder b(job);
-    b.Add(fdattest::JobBuilder::JobClose(1)).Add(fdattest::JobBuilder::Product("Seed"));
-    b.Add(fdattest::JobBuilder::Boom(3, 0));
+    b.JobClose(1).Product("Seed");
+    b.Boom(3, 0);
     ASSERT_TRUE(b.Close());
   }
   TEMPLATE report;
@@ -865,12 +866,12 @@ TEST(ShapeExportRun, HandBuiltJobFollowsTheExportSwitches) {
   const std::string job = dir.file("strip.fdat");
   {
     fdattest::JobBuilder b(job);
-    b.Add(fdattest::JobBuilder::JobClose(2));
-    b.Add(fdattest::JobBuilder::Product("Seed")).Add(fdattest::JobBuilder::Product(""));
-    b.Add(fdattest::JobBuilder::Boom(3, -1.5)).Add(fdattest::JobBuilder::Boom(3, 1.5));
+    b.JobClose(2);
+    b.Product("Seed").Product("");
+    b.Boom(3, -1.5).Boom(3, 1.5);
     b.BoomEvent(0, FDAT_BOOM_ON).BoomEvent(1, FDAT_BOOM_ON);
-    b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 10).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 10);
-    b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 1, 5).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 1, 0);
+    b.Target(0, 10).Actual(0, 10);
+    b.Target(1, 5).Actual(1, 0);
     for (int i = 0; i < 5; ++i) b.Fix(42.0 + i * 0.00005, -93.6 + i * 0.00001, 3.0f, 0.0f, 100.0f + i);
     ASSERT_TRUE(b.Close());
   }

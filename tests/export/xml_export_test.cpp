@@ -19,9 +19,9 @@
 
 #include "core/c_number.h"
 #include "joblog/fdat_input_file.h"
-#include "joblog/fdat_output_file.h"
 #include "joblog/fdat_records.h"
 #include "report/template.h"
+#include "tests/support/job_builder.h"
 #include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
@@ -30,70 +30,14 @@ namespace {
 
 using TALVO::REPORT::TEMPLATE;
 using fdattest::CapturedReports;
+using fdattest::JobBuilder;
 using fdattest::ReadFile;
 using fdattest::TempDir;
 
-constexpr double kDeg = 0.017453292519943295;
-
-// Writes a job log record by record.
-class JobLog {
- public:
-  explicit JobLog(const std::string& path) {
-    EXPECT_TRUE(out_.Create(path.c_str(), "SimField", "3.10", "test", "xml export"));
-  }
-  ~JobLog() { EXPECT_TRUE(out_.Close()); }
-
-  template <class T>
-  JobLog& Add(const T& record) {
-    EXPECT_TRUE(out_.Write(record));
-    return *this;
-  }
-  JobLog& Raw(uint16_t id, const void* payload, uint16_t length) {
-    EXPECT_TRUE(out_.WriteRecord(id, payload, length));
-    return *this;
-  }
-  JobLog& Boom(double width, double right, double forward) { return Add(FDAT_APPLRPT_BOOM{width, right, forward}); }
-  JobLog& Close(int products) {
-    FDAT_JOBCLOSE close{};
-    close.productCount = products;
-    return Add(close);
-  }
-  JobLog& Product(const char* name, double area = 0, double volume = 0) {
-    FDAT_PRODUCT_INFORMATION p{};
-    FDAT_SetText(p.name, name);
-    p.appliedArea = area;
-    p.appliedVolume = volume;
-    return Add(p);
-  }
-  JobLog& Rate(uint16_t id, int product, float rate) {
-    FDAT_CONSOLE_RATE r{static_cast<uint8_t>(product), rate};
-    return Raw(id, &r, sizeof r);
-  }
-  JobLog& Target(int product, float rate) { return Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, product, rate); }
-  JobLog& Actual(int product, float rate) { return Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, product, rate); }
-  JobLog& Event(int boom, int event) {
-    FDAT_CONSOLE_BOOMEVENT e{};
-    e.boom = static_cast<uint8_t>(boom);
-    e.event = static_cast<uint16_t>(event);
-    return Add(e);
-  }
-  JobLog& Fix(float time, double latitude, double longitude, float speed, float heading) {
-    FDAT_GPS_SOLUTION fix{};
-    fix.time = time;
-    fix.latitude = latitude * kDeg;
-    fix.longitude = longitude * kDeg;
-    fix.altitude = 300;
-    fix.speed = speed;
-    fix.heading = heading;
-    return Add(fix);
-  }
-  JobLog& BoomPos(float time, double heading, double latitude, double longitude) {
-    return Add(FDAT_GPS_BOOMPOS{time, heading, latitude * kDeg, longitude * kDeg});
-  }
-
- private:
-  KFX_FDATOutputFile out_;
-};
+// The job logs these tests write: the info text names the export, and every
+// fix is at the same altitude.
+const fdattest::JobHeader kJob{.info2 = "xml export"};
+constexpr float kAltitude = 300;  // metres
 
 // A report object holding what the loading pass would leave: the job log
 // path, the boom and product counts and valid GPS extents.
@@ -173,8 +117,8 @@ TEST(XmlExportGolden, TwoProductJobMatchesTheHandCheckedFile) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
-    job.Boom(3, -1.5, 0.5).Boom(3, 1.5, 0.5).Close(2);
+    JobBuilder job(jobPath, kJob);
+    job.Boom(3, -1.5, 0.5).Boom(3, 1.5, 0.5).BareJobClose(2);
     FDAT_PRODUCT_INFORMATION p{};
     FDAT_SetText(p.name, "Atrazine 4L");
     FDAT_SetText(p.manufacturer, "Acme & Sons");
@@ -222,17 +166,17 @@ TEST(XmlExportGolden, TwoProductJobMatchesTheHandCheckedFile) {
     job.Add(customer).Add(applicator).Add(field).Add(condition).Add(misc).Add(weather).Add(station);
 
     job.Target(0, 10).Actual(0, 9.5);
-    job.Fix(36000, 42.0125, -93.6185, 2.5, 0.5);
-    job.BoomPos(36000, 0.5, 42.0124, -93.6185);  // no boom offset record: not a point
-    job.Event(0, FDAT_BOOM_ON);
-    job.Fix(36000.5, 42.0126, -93.6185, 2.75, 0.25);
-    job.Event(1, FDAT_BOOM_ON).Actual(1, 20.125).Target(1, 20);
-    job.Event(5, FDAT_BOOM_ON);   // beyond the job's two booms
-    job.Event(20, FDAT_BOOM_ON);  // beyond any boom
-    job.Fix(36001, 42.0127, -93.6186, 3, 6.25);
-    job.Event(0, FDAT_BOOM_OFF);
-    job.Event(1, 3);  // not an on or off event
-    job.Fix(36001.5, 42.0128, -93.6186, 0, 0);
+    job.Fix(42.0125, -93.6185, 2.5, 0.5, 36000, kAltitude);
+    job.BoomPos(42.0124, -93.6185, 0.5, 36000);  // no boom offset record: not a point
+    job.BoomEvent(0, FDAT_BOOM_ON);
+    job.Fix(42.0126, -93.6185, 2.75, 0.25, 36000.5, kAltitude);
+    job.BoomEvent(1, FDAT_BOOM_ON).Actual(1, 20.125).Target(1, 20);
+    job.BoomEvent(5, FDAT_BOOM_ON);   // beyond the job's two booms
+    job.BoomEvent(20, FDAT_BOOM_ON);  // beyond any boom
+    job.Fix(42.0127, -93.6186, 3, 6.25, 36001, kAltitude);
+    job.BoomEvent(0, FDAT_BOOM_OFF);
+    job.BoomEvent(1, 3);  // not an on or off event
+    job.Fix(42.0128, -93.6186, 0, 0, 36001.5, kAltitude);
   }
   CapturedReports captured;
   std::string out = dir.file("job.xml");
@@ -279,11 +223,11 @@ TEST_P(XmlExportText, CustomerNameIsConvertedEscapedAndWellFormed) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
+    JobBuilder job(jobPath, kJob);
     FDAT_APPLRPT_CUSTOMER customer{};
     FDAT_SetText(customer.name, c.input);
-    job.Boom(3, 0, 0).Close(1).Product(c.input.c_str()).Add(customer);
-    job.Fix(100, 42, -93, 1, 0).Fix(101, 42.001, -93.001, 1, 0);
+    job.Boom(3, 0, 0).BareJobClose(1).BareProduct(c.input.c_str()).Add(customer);
+    job.Fix(42, -93, 1, 0, 100, kAltitude).Fix(42.001, -93.001, 1, 0, 101, kAltitude);
   }
   std::string out = dir.file("job.xml");
   ASSERT_TRUE(Export(jobPath, out, 1, 1));
@@ -305,7 +249,7 @@ TEST(XmlExportTexts, HostileTextsInEveryFieldStayWellFormed) {
     std::memcpy(field, filled.data(), sizeof field);  // no terminator
   };
   {
-    JobLog job(jobPath);
+    JobBuilder job(jobPath, kJob);
     FDAT_APPLRPT_CUSTOMER customer{};
     fill(customer.name), fill(customer.address), fill(customer.number);
     FDAT_APPLRPT_APPLICATOR applicator{};
@@ -322,9 +266,9 @@ TEST(XmlExportTexts, HostileTextsInEveryFieldStayWellFormed) {
     fill(weather.windDirection), fill(weather.windSpeed);
     FDAT_PRODUCT_INFORMATION product{};
     fill(product.name), fill(product.manufacturer), fill(product.epaNumber), fill(product.targetPests);
-    job.Boom(3, 0, 0).Close(1).Add(product);
+    job.Boom(3, 0, 0).BareJobClose(1).Add(product);
     job.Add(customer).Add(applicator).Add(field).Add(condition).Add(misc).Add(weather);
-    job.Event(0, FDAT_BOOM_ON).Fix(100, 42, -93, 1, 0).Fix(101, 42.001, -93.001, 1, 0);
+    job.BoomEvent(0, FDAT_BOOM_ON).Fix(42, -93, 1, 0, 100, kAltitude).Fix(42.001, -93.001, 1, 0, 101, kAltitude);
   }
   std::string out = dir.file("job.xml");
   ASSERT_TRUE(Export(jobPath, out, 1, 1));
@@ -355,10 +299,10 @@ TEST(XmlExportTexts, NotesAreWrittenOnOneLine) {
     TempDir dir;
     std::string jobPath = dir.file("job.fdat");
     {
-      JobLog job(jobPath);
+      JobBuilder job(jobPath, kJob);
       FDAT_APPLRPT_MISC misc{};
       FDAT_SetText(misc.notes, c.notes);
-      job.Add(misc).Fix(1, 42, -93, 1, 0);
+      job.Add(misc).Fix(42, -93, 1, 0, 1, kAltitude);
     }
     std::string out = dir.file("job.xml");
     ASSERT_TRUE(Export(jobPath, out, 0, 0));
@@ -421,13 +365,13 @@ TEST(XmlExportRules, PointWithoutAnyBoomOnHasOnlyItsPosition) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
-    job.Boom(3, -1.5, 0).Boom(3, 1.5, 0).Close(1).Product("P");
+    JobBuilder job(jobPath, kJob);
+    job.Boom(3, -1.5, 0).Boom(3, 1.5, 0).BareJobClose(1).BareProduct("P");
     job.Target(0, 10).Actual(0, 9);
-    job.Fix(1, 42, -93, 1, 0);
-    job.Event(0, FDAT_BOOM_ON).Event(0, FDAT_BOOM_OFF);  // on and off again
-    job.Event(2, FDAT_BOOM_ON);                          // not one of the job's booms
-    job.Fix(2, 42.001, -93.001, 1, 0);
+    job.Fix(42, -93, 1, 0, 1, kAltitude);
+    job.BoomEvent(0, FDAT_BOOM_ON).BoomEvent(0, FDAT_BOOM_OFF);  // on and off again
+    job.BoomEvent(2, FDAT_BOOM_ON);                              // not one of the job's booms
+    job.Fix(42.001, -93.001, 1, 0, 2, kAltitude);
   }
   std::string out = dir.file("job.xml");
   ASSERT_TRUE(Export(jobPath, out, 2, 1));
@@ -441,15 +385,15 @@ TEST(XmlExportRules, BoomOffsetJobWritesBoomPositionsLatitudeFirst) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
+    JobBuilder job(jobPath, kJob);
     job.Boom(4, -2, 1).Boom(4, 2, 1);
     job.Add(FDAT_APPLRPT_BOOMOFFSET{0.5, -3});  // moves both booms' offsets
-    job.Close(1).Product("P");
+    job.BareJobClose(1).BareProduct("P");
     job.Add(FDAT_APPLRPT_BOOMOFFSET{100, 100});  // after the booms are fixed: not applied
-    job.Event(1, FDAT_BOOM_ON).Target(0, 12).Actual(0, 11.5);
-    job.Fix(50, 42.5, -93.25, 2.25, 0.75);
-    job.BoomPos(50, 1.25, 42.4999, -93.2501);
-    job.Fix(51, 42.6, -93.35, 3.5, 0.5);  // a fix alone writes no point
+    job.BoomEvent(1, FDAT_BOOM_ON).Target(0, 12).Actual(0, 11.5);
+    job.Fix(42.5, -93.25, 2.25, 0.75, 50, kAltitude);
+    job.BoomPos(42.4999, -93.2501, 1.25, 50);
+    job.Fix(42.6, -93.35, 3.5, 0.5, 51, kAltitude);  // a fix alone writes no point
   }
   std::string out = dir.file("job.xml");
   ASSERT_TRUE(Export(jobPath, out, 2, 1));
@@ -487,8 +431,8 @@ TEST(XmlExportRules, NumbersUseTheGeneralFormat) {
     TempDir dir;
     std::string jobPath = dir.file("job.fdat");
     {
-      JobLog job(jobPath);
-      job.Close(1).Product("P", c.area, c.volume).Fix(1, 42, -93, 1, 0);
+      JobBuilder job(jobPath, kJob);
+      job.BareJobClose(1).BareProduct("P", c.area, c.volume).Fix(42, -93, 1, 0, 1, kAltitude);
     }
     std::string out = dir.file("job.xml");
     ASSERT_TRUE(Export(jobPath, out, 0, 1));
@@ -502,10 +446,10 @@ TEST(XmlExportRules, OnlyTheFirstFiveProductsAreExported) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
-    job.Boom(3, 0, 0).Close(7);
-    for (const char* name : {"P1", "P2", "P3", "P4", "P5", "P6", "P7"}) job.Product(name);
-    job.Fix(1, 42, -93, 1, 0).Fix(2, 42.001, -93.001, 1, 0);
+    JobBuilder job(jobPath, kJob);
+    job.Boom(3, 0, 0).BareJobClose(7);
+    for (const char* name : {"P1", "P2", "P3", "P4", "P5", "P6", "P7"}) job.BareProduct(name);
+    job.Fix(42, -93, 1, 0, 1, kAltitude).Fix(42.001, -93.001, 1, 0, 2, kAltitude);
   }
   std::string out = dir.file("job.xml");
   ASSERT_TRUE(Export(jobPath, out, 1, 7));
@@ -524,27 +468,38 @@ TEST(XmlExportRules, OnlyTheFirstFiveProductsAreExported) {
 TEST(XmlExportRules, JobCloseRecordsRestartTheProductList) {
   struct Case {
     const char* what;
-    void (*write)(JobLog&);
+    void (*write)(JobBuilder&);
     int reportProducts;
     std::vector<std::string> names;
   } cases[] = {
       {"appended set replaces the first products",
-       [](JobLog& j) { j.Boom(3, 0, 0).Close(2).Product("A").Product("B").Close(2).Product("C"); }, 2, {"C", "B"}},
+       [](JobBuilder& j) {
+         j.Boom(3, 0, 0).BareJobClose(2).BareProduct("A").BareProduct("B").BareJobClose(2).BareProduct("C");
+       },
+       2, {"C", "B"}},
       {"the first close after the booms fixes the size",
-       [](JobLog& j) { j.Boom(3, 0, 0).Close(1).Product("A").Close(3).Product("B").Product("C"); }, 1, {"B"}},
+       [](JobBuilder& j) {
+         j.Boom(3, 0, 0).BareJobClose(1).BareProduct("A").BareJobClose(3).BareProduct("B").BareProduct("C");
+       },
+       1, {"B"}},
       {"a close before any boom fixes nothing",
-       [](JobLog& j) { j.Close(1).Product("A").Boom(3, 0, 0).Close(2).Product("B").Product("C"); }, 2, {"B", "C"}},
-      {"products before any close are ignored", [](JobLog& j) { j.Product("A").Boom(3, 0, 0).Close(1); }, 1, {""}},
+       [](JobBuilder& j) {
+         j.BareJobClose(1).BareProduct("A").Boom(3, 0, 0).BareJobClose(2).BareProduct("B").BareProduct("C");
+       },
+       2, {"B", "C"}},
+      {"products before any close are ignored",
+       [](JobBuilder& j) { j.BareProduct("A").Boom(3, 0, 0).BareJobClose(1); }, 1, {""}},
       {"duplicate names get their number",
-       [](JobLog& j) { j.Boom(3, 0, 0).Close(3).Product("X").Product("Y").Product("X"); }, 3, {"X", "Y", "X(3)"}},
+       [](JobBuilder& j) { j.Boom(3, 0, 0).BareJobClose(3).BareProduct("X").BareProduct("Y").BareProduct("X"); }, 3,
+       {"X", "Y", "X(3)"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
     std::string jobPath = dir.file("job.fdat");
     {
-      JobLog job(jobPath);
+      JobBuilder job(jobPath, kJob);
       c.write(job);
-      job.Fix(1, 42, -93, 1, 0);
+      job.Fix(42, -93, 1, 0, 1, kAltitude);
     }
     std::string out = dir.file("job.xml");
     ASSERT_TRUE(Export(jobPath, out, 1, c.reportProducts));
@@ -561,7 +516,7 @@ TEST(XmlExportRules, MissingAndOlderMetadataRecords) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
+    JobBuilder job(jobPath, kJob);
     // An older, shorter field information record is used; a cut-off station
     // weather record is not.
     FDAT_APPLRPT_FLDINFO field{};
@@ -569,7 +524,7 @@ TEST(XmlExportRules, MissingAndOlderMetadataRecords) {
     job.Raw(FDAT_ID_APPLRPT_FLDINFO, &field, FDAT_FLDINFO_OLD_SIZE);
     FDAT_JOBDATA_WEATHERDATA station{21.5, 55, 12.25, 1013.2, 3.5, 7.25, 315, 1, {}};
     job.Raw(FDAT_ID_JOBDATA_WEATHERDATA, &station, 40);
-    job.Fix(1, 42, -93, 1, 0);
+    job.Fix(42, -93, 1, 0, 1, kAltitude);
   }
   CapturedReports quiet;
   std::string out = dir.file("job.xml");
@@ -591,8 +546,8 @@ TEST(XmlExportNothing, NoValidGpsExtentsWritesNoFile) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
-    job.Fix(1, 42, -93, 1, 0);
+    JobBuilder job(jobPath, kJob);
+    job.Fix(42, -93, 1, 0, 1, kAltitude);
   }
   CapturedReports captured;
   Report r(jobPath, 0, 0);
@@ -646,9 +601,9 @@ TEST_P(XmlExportFailure, IsReportedAndNotClaimedAsSuccess) {
   TempDir dir;
   std::string jobPath = dir.file("job.fdat");
   {
-    JobLog job(jobPath);
-    job.Boom(3, 0, 0).Close(1).Product("P");
-    for (int i = 0; i < 50; ++i) job.Fix(static_cast<float>(i), 42 + i * 1e-5, -93, 1, 0);
+    JobBuilder job(jobPath, kJob);
+    job.Boom(3, 0, 0).BareJobClose(1).BareProduct("P");
+    for (int i = 0; i < 50; ++i) job.Fix(42 + i * 1e-5, -93, 1, 0, static_cast<float>(i), kAltitude);
   }
   CapturedReports captured;
   std::string out = c.path(dir);

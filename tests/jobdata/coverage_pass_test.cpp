@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/unit_constants.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
@@ -47,6 +48,18 @@ class CoveragePassTest : public ::testing::Test {
     EXPECT_TRUE(r->FeedCoverage(path.c_str(), map));
     return r;
   }
+  // A simulated job log at `path`.
+  bool Simulate(uint64_t seed, int64_t records, int products) {
+    fdatgen::SimulatorOptions options;
+    options.seed = seed;
+    options.output = path;
+    options.records = records;
+    options.products = products;
+    std::string error;
+    const bool written = fdatgen::WriteJobLog(options, &error);
+    EXPECT_TRUE(written) << error;
+    return written;
+  }
   static std::string Text(TEMPLATE& r, int product, const char* key) {
     auto* t = static_cast<TEXT*>(r.GetProductSection(product)->items.Find(key, TYPE_TEXT));
     return t && t->GetText() ? t->GetText() : "";
@@ -56,11 +69,11 @@ class CoveragePassTest : public ::testing::Test {
   }
   // Two booms; product 0 on boom 0, product 1 on boom 1.
   JobBuilder& Start(JobBuilder& b, int products = 2) {
-    FDAT_PRODUCT_INFORMATION p0 = JobBuilder::Product("A"), p1 = JobBuilder::Product("B");
+    FDAT_PRODUCT_INFORMATION p0 = JobBuilder::ProductRecord("A"), p1 = JobBuilder::ProductRecord("B");
     p0.boomMask = 1;
     p1.boomMask = 2;
     p0.appliedVolume = 123.45;
-    b.Add(JobBuilder::Boom(6, -3)).Add(JobBuilder::Boom(6, 3)).Add(JobBuilder::JobClose(products)).Add(p0);
+    b.Boom(6, -3).Boom(6, 3).JobClose(products).Add(p0);
     if (products > 1) b.Add(p1);
     return b;
   }
@@ -74,13 +87,13 @@ class CoveragePassTest : public ::testing::Test {
 TEST_F(CoveragePassTest, TargetsWaitForTheProductsBoomsAndRangesFollow) {
   JobBuilder b(path);
   Start(b);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 10);  // booms off: remembered only
-  b.BoomEvent(0, FDAT_BOOM_ON);                   // product 0's boom: target handed over
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 12);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 1, 7);  // product 1's boom is off
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 0);   // zero never becomes the minimum
+  b.Target(0, 10);               // booms off: remembered only
+  b.BoomEvent(0, FDAT_BOOM_ON);  // product 0's boom: target handed over
+  b.Target(0, 12);
+  b.Target(1, 7);  // product 1's boom is off
+  b.Target(0, 0);  // zero never becomes the minimum
   b.BoomEvent(0, FDAT_BOOM_OFF);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 7, 99);  // no such channel
+  b.Target(7, 99);  // no such channel
   RecordingMap map;
   auto r = Run(b, map);
   std::vector<std::string> expected = {"section 0 on", "target 0 10", "target 0 12", "target 0 0", "section 0 off"};
@@ -100,7 +113,7 @@ TEST_F(CoveragePassTest, TargetsWaitForTheProductsBoomsAndRangesFollow) {
 TEST_F(CoveragePassTest, ManualConsoleDisplayShowsNoTargetOrVolume) {
   JobBuilder b(path);
   Start(b, 1);
-  b.BoomEvent(0, FDAT_BOOM_ON).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0);
+  b.BoomEvent(0, FDAT_BOOM_ON).Actual(0, 0);
   RecordingMap map;
   auto r = Run(b, map, true);
   EXPECT_EQ(map.calls.back(), "actual 0 0 zero");
@@ -113,8 +126,8 @@ TEST_F(CoveragePassTest, ActualRatesBelowTheMinimumReachTheMapAsZero) {
   FDAT_APPLRPT_MISC misc{};
   misc.zeroThreshold[0] = 0.5;
   Start(b).Add(misc);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0.4f).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 0.5f);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 9, 3);
+  b.Actual(0, 0.4f).Actual(0, 0.5f);
+  b.Actual(9, 3);
   RecordingMap map;
   Run(b, map);
   EXPECT_EQ(map.calls, (std::vector<std::string>{"actual 0 0", "actual 0 0.5"}));
@@ -126,22 +139,15 @@ TEST_F(CoveragePassTest, ChainedChannelsReachTheMapAsOneRate) {
   chain.inChain[0] = 1;
   chain.inChain[1] = 2;
   chain.inChain[2] = 3;
-  b.Add(JobBuilder::Boom(6, 0)).Add(chain).Add(JobBuilder::JobClose(1)).Add(JobBuilder::Product("Chain"));
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 0, 5).Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 1, 3);
-  b.Rate(KFX_FDAT_ID_CONSOLE_RATEACTUAL, 2, 2);
+  b.Boom(6, 0).Add(chain).JobClose(1).Product("Chain");
+  b.Actual(0, 5).Actual(1, 3);
+  b.Actual(2, 2);
   RecordingMap map;
   Run(b, map);
   EXPECT_EQ(map.calls, (std::vector<std::string>{"actual 0 10"}));
 }
 
 TEST_F(CoveragePassTest, OnlyTheJobsOwnVisibleBoundaryIsDrawn) {
-  auto header = [](const char* name, uint32_t flags, uint32_t ref) {
-    FDAT_SCOUTHDR h{};
-    FDAT_SetText(h.name, name);
-    h.typeFlags = flags | 1;
-    h.referenceId = ref;
-    return h;
-  };
   struct Case {
     const char* format;
     std::vector<std::string> calls;
@@ -150,19 +156,20 @@ TEST_F(CoveragePassTest, OnlyTheJobsOwnVisibleBoundaryIsDrawn) {
       {"0.1", {"scout own", "point", "scout other", "scout hidden", "scout plain"}},
   };
   for (const auto& c : cases) {
-    JobBuilder b(path, c.format);
+    JobBuilder b(path, {.formatVersion = c.format});
     FDAT_APPLRPT_FLDINFO field{};
     field.boundaryId = 42;
     Start(b).Add(field);
-    b.Add(header("own", FDAT_SCOUT_BOUNDARY, 42)).ScoutPoint(40, -90);
-    b.Add(header("other", FDAT_SCOUT_BOUNDARY, 43));
-    b.Add(header("hidden", FDAT_SCOUT_BOUNDARY | FDAT_SCOUT_BOUNDARY_HIDDEN, 42));
-    b.Add(header("plain", 0, 43));
+    // Areas (type 1), referring to field 42 or 43.
+    b.ScoutHeader(1 | FDAT_SCOUT_BOUNDARY, "own", 0, 42).ScoutPoint(40, -90);
+    b.ScoutHeader(1 | FDAT_SCOUT_BOUNDARY, "other", 0, 43);
+    b.ScoutHeader(1 | FDAT_SCOUT_BOUNDARY | FDAT_SCOUT_BOUNDARY_HIDDEN, "hidden", 0, 42);
+    b.ScoutHeader(1, "plain", 0, 43);
     RecordingMap map;
     auto r = Run(b, map);
     EXPECT_EQ(map.calls, c.calls) << c.format;
     // The scouting point widened the extents.
-    EXPECT_DOUBLE_EQ(r->GetExtents().minLatitude, 40 * JobBuilder::kRadiansPerDegree);
+    EXPECT_DOUBLE_EQ(r->GetExtents().minLatitude, 40 * kfx_units::kRadiansPerDegree);
   }
 }
 
@@ -180,13 +187,7 @@ TEST_F(CoveragePassTest, FixesReachTheMapWithTheirRecord) {
 namespace {
 
 TEST_F(CoveragePassTest, BuildsOneMapPerProductWithScalesMarkAndLegend) {
-  fdatgen::SimulatorOptions options;
-  options.seed = 11;
-  options.output = path;
-  options.records = 3000;
-  options.products = 3;
-  std::string error;
-  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  ASSERT_TRUE(Simulate(11, 3000, 3));
   auto r = master.Clone();
   ASSERT_TRUE(r->LoadJob(path.c_str()));
   ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
@@ -231,7 +232,7 @@ TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
 
   // A job without products builds nothing and stays unbuilt.
   JobBuilder none(path);
-  none.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(0)).BoomEvent(0, FDAT_BOOM_ON).Fix(42, -93).Fix(43, -92);
+  none.Boom(6, 0).JobClose(0).BoomEvent(0, FDAT_BOOM_ON).Fix(42, -93).Fix(43, -92);
   ASSERT_TRUE(none.Close());
   auto empty = master.Clone();
   ASSERT_TRUE(empty->LoadJob(path.c_str()));
@@ -243,12 +244,7 @@ TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
 // leaves the report's target ranges as they were, and so does building the
 // maps again.
 TEST_F(CoveragePassTest, ExportingOrRebuildingNeverChangesTheTargetRanges) {
-  fdatgen::SimulatorOptions options;
-  options.seed = 4;
-  options.output = path;
-  options.records = 20000;
-  std::string error;
-  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  ASSERT_TRUE(Simulate(4, 20000, 2));
   auto r = master.Clone();
   ASSERT_TRUE(r->LoadJob(path.c_str()));
   ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));

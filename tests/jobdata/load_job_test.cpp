@@ -1,9 +1,12 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "core/program_services.h"
+#include "core/unit_constants.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
@@ -12,6 +15,7 @@
 using namespace TALVO::REPORT;
 using fdattest::JobBuilder;
 using fdattest::TempDir;
+using kfx_units::kRadiansPerDegree;
 
 namespace {
 
@@ -88,9 +92,9 @@ JobBuilder& StandardJob(JobBuilder& b, const char* firstName = "Atrazine", const
   FDAT_SetText(weather.temperature, "71F");
   FDAT_SetText(weather.windDirection, "NW");
   FDAT_SetText(weather.windSpeed, "8 mph");
-  b.Add(JobBuilder::Boom(6, -6)).Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::Boom(6, 6));
-  b.Add(JobBuilder::JobClose(2)).Add(customer).Add(applicator).Add(field).Add(conditions).Add(misc).Add(weather);
-  b.Add(JobBuilder::Product(firstName, 40468.564224)).Add(JobBuilder::Product(secondName, 4046.8564224, true));
+  b.Boom(6, -6).Boom(6, 0).Boom(6, 6);
+  b.JobClose(2).Add(customer).Add(applicator).Add(field).Add(conditions).Add(misc).Add(weather);
+  b.Product(firstName, 40468.564224).Product(secondName, 4046.8564224, true);
   return b;
 }
 
@@ -172,12 +176,12 @@ TEST_F(LoadJobTest, MetricUnitsAndAverageSpeed) {
 }
 
 TEST_F(LoadJobTest, DuplicateNamesNotAvailableAndBoundaryOfOldFormats) {
-  JobBuilder b(path, "0.1");
+  JobBuilder b(path, {.formatVersion = "0.1"});
   FDAT_APPLRPT_FLDINFO field{};
   FDAT_SetText(field.boundaryArea, "39.5 ac");
   field.boundaryId = 5;
-  b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(3)).Add(field);
-  b.Add(JobBuilder::Product("Same")).Add(JobBuilder::Product("Same")).Add(JobBuilder::Product("Not Available"));
+  b.Boom(6, 0).JobClose(3).Add(field);
+  b.Product("Same").Product("Same").Product("Not Available");
   ASSERT_TRUE(b.Close());
   auto r = Load(path);
   EXPECT_EQ(Product(*r, 1, "Product.Name"), "Same(2)");
@@ -193,8 +197,8 @@ TEST_F(LoadJobTest, ChainedProductsShareATitle) {
   chain.inChain[1] = 1;
   chain.inChain[2] = 2;
   chain.master = 1;
-  b.Add(JobBuilder::Boom(6, 0)).Add(chain).Add(JobBuilder::JobClose(3));
-  b.Add(JobBuilder::Product("Solo")).Add(JobBuilder::Product("Chain")).Add(JobBuilder::Product("Last"));
+  b.Boom(6, 0).Add(chain).JobClose(3);
+  b.Product("Solo").Product("Chain").Product("Last");
   ASSERT_TRUE(b.Close());
   auto r = Load(path);
   EXPECT_TRUE(r->IsChainingActive());
@@ -221,8 +225,8 @@ TEST_F(LoadJobTest, BoomsFreezeAtTheFirstJobCloseAfterThem) {
   for (const auto& c : cases) {
     JobBuilder b(path);
     for (char step : c.sequence) {
-      if (step == 'B') b.Add(JobBuilder::Boom(3, 1));
-      if (step == 'J') b.Add(JobBuilder::JobClose(1));
+      if (step == 'B') b.Boom(3, 1);
+      if (step == 'J') b.JobClose(1);
     }
     ASSERT_TRUE(b.Close());
     auto r = Load(path);
@@ -232,11 +236,11 @@ TEST_F(LoadJobTest, BoomsFreezeAtTheFirstJobCloseAfterThem) {
   // More than 16 booms: the rest are ignored with a debug line; the boom
   // offset is subtracted from the booms read so far.
   JobBuilder b(path);
-  for (int i = 0; i < 18; ++i) b.Add(JobBuilder::Boom(1, i, 2));
+  for (int i = 0; i < 18; ++i) b.Boom(1, i, 2);
   FDAT_APPLRPT_BOOMOFFSET offset{};
   offset.rightOffset = 1;
   offset.forwardOffset = 2;
-  b.Add(offset).Add(JobBuilder::JobClose(0));
+  b.Add(offset).JobClose(0);
   ASSERT_TRUE(b.Close());
   debug.clear();
   auto r = Load(path);
@@ -250,8 +254,8 @@ TEST_F(LoadJobTest, BoomsFreezeAtTheFirstJobCloseAfterThem) {
 TEST_F(LoadJobTest, AnAppendedSetOfRecordsReplacesTimesAndProducts) {
   JobBuilder b(path);
   StandardJob(b);
-  b.Add(JobBuilder::Boom(9, 9)).Add(JobBuilder::JobClose(2, 10, 20));
-  b.Add(JobBuilder::Product("Corrected")).Add(JobBuilder::Product("Second", 0, false, true));
+  b.Boom(9, 9).JobClose(2, 10, 20);
+  b.Product("Corrected").Product("Second", 0, false, true);
   ASSERT_TRUE(b.Close());
   auto r = Load(path);
   EXPECT_EQ(Page(*r, "Title.StartDate"), "May 05, 2024, 10:15:30 AM");
@@ -269,7 +273,7 @@ TEST_F(LoadJobTest, ProductCountsFromTheFileAreBounded) {
   } cases[] = {{-5, 0}, {0, 0}, {5, 5}, {1000000, 32}};
   for (const auto& c : cases) {
     JobBuilder b(path);
-    b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(c.count)).Add(JobBuilder::Product("P"));
+    b.Boom(6, 0).JobClose(c.count).Product("P");
     ASSERT_TRUE(b.Close());
     auto r = Load(path);
     EXPECT_EQ(r->GetJobData().ProductCount(), c.expected) << c.count;
@@ -279,7 +283,7 @@ TEST_F(LoadJobTest, ProductCountsFromTheFileAreBounded) {
 
 TEST_F(LoadJobTest, ExtentsCountOnlyWorkedPositionsAndScoutingPoints) {
   JobBuilder b(path);
-  b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(0));
+  b.Boom(6, 0).JobClose(0);
   b.Fix(10, 10);                                        // no boom on yet
   b.BoomEvent(0, FDAT_BOOM_ON).Fix(42.0, -93.0).Fix(42.5, -93.5);
   b.Pause().Fix(50, 50).BoomEvent(0, FDAT_BOOM_OFF).Resume();  // paused: ignored, boom stays on
@@ -290,19 +294,18 @@ TEST_F(LoadJobTest, ExtentsCountOnlyWorkedPositionsAndScoutingPoints) {
   auto r = Load(path);
   const GpsExtents& e = r->GetExtents();
   ASSERT_TRUE(e.IsValid());
-  const double k = JobBuilder::kRadiansPerDegree;
-  EXPECT_DOUBLE_EQ(e.minLatitude, 41.0 * k);
-  EXPECT_DOUBLE_EQ(e.maxLatitude, 42.5 * k);
-  EXPECT_DOUBLE_EQ(e.minLongitude, -93.5 * k);
-  EXPECT_DOUBLE_EQ(e.maxLongitude, -92.0 * k);
+  EXPECT_DOUBLE_EQ(e.minLatitude, 41.0 * kRadiansPerDegree);
+  EXPECT_DOUBLE_EQ(e.maxLatitude, 42.5 * kRadiansPerDegree);
+  EXPECT_DOUBLE_EQ(e.minLongitude, -93.5 * kRadiansPerDegree);
+  EXPECT_DOUBLE_EQ(e.maxLongitude, -92.0 * kRadiansPerDegree);
   EXPECT_EQ(Page(*r, "Equipment.Speed"), "6.7 MPH");  // 3 m/s over three worked fixes
 }
 
 TEST_F(LoadJobTest, OlderShorterRecordsAreUsedWithAWarning) {
   JobBuilder b(path);
-  FDAT_PRODUCT_INFORMATION old = JobBuilder::Product("Old");
+  FDAT_PRODUCT_INFORMATION old = JobBuilder::ProductRecord("Old");
   old.boomMask = 0;
-  b.Add(JobBuilder::Boom(6, 0)).Add(JobBuilder::JobClose(1));
+  b.Boom(6, 0).JobClose(1);
   b.Raw(APPREPORT_PRODUCT_INFORMATION, &old, FDAT_PRODUCT_OLD_SIZE);
   FDAT_APPLRPT_FLDINFO field{};
   FDAT_SetText(field.name, "Short");
@@ -363,9 +366,9 @@ TEST(LoadJobTraceTest, WritesOneLinePerRecord) {
     JobBuilder b(job);
     FDAT_APPLRPT_CUSTOMER customer{};
     FDAT_SetText(customer.name, "Hill\nFarms");
-    b.Add(JobBuilder::Boom(6.5, -1.25, 0.5)).Add(JobBuilder::JobClose(1)).Add(customer);
-    b.Add(JobBuilder::Product("Atrazine", 40468.564224));
-    b.Pause().Resume().BoomEvent(2, FDAT_BOOM_ON).Rate(KFX_FDAT_ID_CONSOLE_RATETARGET, 0, 12.5f);
+    b.Boom(6.5, -1.25, 0.5).JobClose(1).Add(customer);
+    b.Product("Atrazine", 40468.564224);
+    b.Pause().Resume().BoomEvent(2, FDAT_BOOM_ON).Target(0, 12.5f);
     b.Fix(45.0, -90.0, 4.5f, 1.5707963f, 3725.25f);
     ASSERT_TRUE(b.Close());
     TEMPLATE report;
@@ -391,6 +394,62 @@ TEST(LoadJobTraceTest, WritesOneLinePerRecord) {
       "IDNONE isDone=1; job.productCount=1, reportBoomCount=1; reportIsLoaded=1\n"
       "IDHEAD IdsTotal=10; IDsCorrupt=0, reportBoomCount=1; reportIsLoaded=1\n";
   EXPECT_EQ(fdattest::ReadFile(log), expected);
+}
+
+// The jobs above are written with the tests' job builder; what it cannot
+// write fails the test once, at the line that made the builder, naming the
+// job log.
+TEST(JobBuilderTest, WhatCannotBeWrittenFailsTheTestOnceWhereTheBuilderIsMade) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string message;
+    bool (*build)(const std::string& path, int& line);  // Close()'s answer
+  } cases[] = {
+      {"a job log that cannot be created", dir.file("no/such/folder/job.fdat"),
+       "could not create the job log " + dir.file("no/such/folder/job.fdat"),
+       [](const std::string& path, int& line) {
+         line = __LINE__ + 1;
+         JobBuilder b(path);
+         b.Boom(6, 0).JobClose(1).Fix(42, -93);
+         return b.Close();
+       }},
+      {"a record that cannot be written", dir.file("job.fdat"),
+       "could not write record 113 (24 bytes) to " + dir.file("job.fdat"),
+       [](const std::string& path, int& line) {
+         line = __LINE__ + 1;
+         JobBuilder b(path);
+         b.Raw(FDAT_ID_APPLRPT_BOOM, nullptr, 24).JobClose(1);
+         return b.Close();
+       }},
+      {"a job log that cannot be written out", "/dev/full", "could not write the job log /dev/full out to the disk",
+       [](const std::string& path, int& line) {
+         line = __LINE__ + 1;
+         JobBuilder b(path);
+         b.Boom(6, 0).JobClose(1);
+         return b.Close();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == "/dev/full" && ::access("/dev/full", W_OK) != 0) continue;  // no such device here
+    ::testing::TestPartResultArray failures;
+    int line = 0;
+    bool closed;
+    {
+      ::testing::ScopedFakeTestPartResultReporter intercept(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      closed = c.build(c.path, line);
+    }
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(failures.size(), 1);
+    const ::testing::TestPartResult& failure = failures.GetTestPartResult(0);
+    EXPECT_TRUE(failure.nonfatally_failed());
+    EXPECT_NE(std::string(failure.message()).find(c.message), std::string::npos) << failure.message();
+    EXPECT_EQ(std::string(failure.file_name()), __FILE__);
+    EXPECT_EQ(failure.line_number(), line);
+  }
 }
 
 }  // namespace

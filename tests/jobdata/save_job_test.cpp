@@ -29,9 +29,9 @@ class SaveJobTest : public ::testing::Test {
     chain.master = 1;
     FDAT_APPLRPT_FLDINFO oldField{};
     FDAT_SetText(oldField.name, "Old field");
-    b.Add(JobBuilder::Boom(6, -3)).Add(JobBuilder::Boom(6, 3)).Add(chain).Add(JobBuilder::JobClose(3));
+    b.Boom(6, -3).Boom(6, 3).Add(chain).JobClose(3);
     b.Raw(FDAT_ID_APPLRPT_FLDINFO, &oldField, FDAT_FLDINFO_OLD_SIZE);
-    b.Add(JobBuilder::Product("A")).Add(JobBuilder::Product("B")).Add(JobBuilder::Product("C"));
+    b.Product("A").Product("B").Product("C");
     EXPECT_TRUE(b.Close());
   }
   std::unique_ptr<TEMPLATE> Open() {

@@ -16,8 +16,8 @@
 
 #include "core/unit_constants.h"
 #include "joblog/fdat_input_file.h"
-#include "joblog/fdat_output_file.h"
 #include "joblog/fdat_records.h"
+#include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatdump/dump.h"
 #include "tools/fdatgen/simulator.h"
@@ -30,9 +30,9 @@ using fdattest::ReadFile;
 using fdattest::TempDir;
 
 using kfx_units::kPi;
+using kfx_units::kRadiansPerDegree;
 using kfx_units::kSquareMetresPerAcre;
 using kfx_units::kTwoPi;
-constexpr double kDeg = kfx_units::kRadiansPerDegree;
 
 struct Record {
   int id;
@@ -252,12 +252,12 @@ TEST_F(SimulatorTest, HeadingsFollowTheDirectionOfTravel) {
       Metres step = ToMetres(b.latitude, b.longitude, a.latitude, a.longitude);
       double bearing = std::atan2(step.east, step.north);
       double change = AngleBetween(a.heading, b.heading);
-      if (change > 0.6 * kDeg) ++turning;
-      if (change > 0.5 * kDeg) continue;
+      if (change > 0.6 * kRadiansPerDegree) ++turning;
+      if (change > 0.5 * kRadiansPerDegree) continue;
       // On a straight the step between two fixes points where both headings do.
       ++straight;
       double middle = a.heading + std::remainder(b.heading - a.heading, kTwoPi) / 2;
-      EXPECT_LT(AngleBetween(bearing, middle), 0.5 * kDeg) << "fix " << i;
+      EXPECT_LT(AngleBetween(bearing, middle), 0.5 * kRadiansPerDegree) << "fix " << i;
       EXPECT_GE(b.heading, 0.0);
       EXPECT_LT(b.heading, kTwoPi);
     }
@@ -279,7 +279,7 @@ TEST_F(SimulatorTest, SpeedIsThatOfASprayerAndSlowerInTurns) {
     EXPECT_LE(f.gps.speed, 8.0f);
     ++moving;
     outside += f.gps.speed < 2.0f;
-    if (AngleBetween(t.fixes[i - 1].gps.heading, f.gps.heading) > 1 * kDeg) {
+    if (AngleBetween(t.fixes[i - 1].gps.heading, f.gps.heading) > 1 * kRadiansPerDegree) {
       turnSum += f.gps.speed;
       ++turn;
     } else if (f.sectionsOn) {
@@ -307,7 +307,8 @@ TEST_F(SimulatorTest, PositionsLieAroundTheChosenPlace) {
     ASSERT_FALSE(t.fixes.empty());
     double farthest = 0;
     for (const Fix& f : t.fixes) {
-      Metres m = ToMetres(f.gps.latitude, f.gps.longitude, place.lat * kDeg, place.lon * kDeg);
+      Metres m =
+          ToMetres(f.gps.latitude, f.gps.longitude, place.lat * kRadiansPerDegree, place.lon * kRadiansPerDegree);
       farthest = std::max(farthest, std::hypot(m.east, m.north));
     }
     EXPECT_LT(farthest, 3000.0);  // radians around the place, within a field's reach
@@ -920,15 +921,12 @@ TEST_F(DumpTest, DecodeShowsTheFieldsOfEachRecord) {
   event.boom = 3;
   event.event = FDAT_BOOM_ON;
   {
-    KFX_FDATOutputFile out;
-    ASSERT_TRUE(out.Create(path.c_str(), "console", "3.10", "a", "b"));
-    out.Write(fix);
-    out.Write(customer);
-    out.Write(event);
+    fdattest::JobBuilder job(path, {.programName = "console", .info1 = "a", .info2 = "b"});
+    job.Add(fix).Add(customer).Add(event);
     FDAT_APPLRPT_FLDINFO field{};
     FDAT_SetText(field.name, "North 80");
-    out.WriteRecord(FDAT_ID_APPLRPT_FLDINFO, &field, FDAT_FLDINFO_OLD_SIZE);
-    ASSERT_TRUE(out.Close());
+    job.Raw(FDAT_ID_APPLRPT_FLDINFO, &field, FDAT_FLDINFO_OLD_SIZE);
+    ASSERT_TRUE(job.Close());
   }
   DumpRun run = RunDump({"--decode", path.c_str()});
   ASSERT_EQ(run.status, 0);
