@@ -33,19 +33,6 @@ uint32_t CodePoint(unsigned char byte) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 WriteXMLFile::WriteXMLFile(std::string outputPath, ExportFiles& files)
@@ -144,7 +131,7 @@ void WriteXMLFile::PutText(std::string_view text, bool attribute) {
         out += attribute ? "&#13;" : "\r";
         break;
       default:
-        AppendUtf8(out, cp);
+        KFX_AppendWindows1252AsUtf8(out, static_cast<unsigned char>(c));
     }
   }
   Put(out);

@@ -33,6 +33,10 @@ char32_t KFX_Windows1252CodePoint(unsigned char byte) {
   return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : char32_t(byte);
 }
 
+void KFX_AppendWindows1252AsUtf8(std::string& out, unsigned char byte) {
+  AppendUtf8(out, KFX_Windows1252CodePoint(byte));
+}
+
 int KFX_Windows1252Byte(char32_t codePoint) {
   if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
   for (int k = 0; k < 32; ++k)

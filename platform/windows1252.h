@@ -17,6 +17,8 @@ int KFX_Windows1252Byte(char32_t codePoint);
 
 // Windows-1252 text as UTF-8.
 std::string KFX_Windows1252ToUtf8(std::string_view text);
+// One byte's character appended to `out` as UTF-8.
+void KFX_AppendWindows1252AsUtf8(std::string& out, unsigned char byte);
 
 // UTF-8 text as Windows-1252: a character the code page cannot hold becomes
 // `replacement`, and so does each malformed piece of UTF-8 (a stray or
