@@ -43,6 +43,9 @@ std::string CoveragePass::AppliedVolumeText(int product) const {
 }
 
 bool CoveragePass::Run(const char* path, coverage::CoverageMap& map) {
+  // A second run would start from the first one's rate state.
+  if (ran_) return false;
+  ran_ = true;
   KFX_FDATInputFile in;
   if (!path || !in.Open(path)) return false;
   const bool tracing = trace_ && trace_->IsEnabled();

@@ -35,8 +35,8 @@ class CoveragePass {
   CoveragePass(const JobModel& job, const JobFacts& facts, bool manualConsoleDisplay, DebugFile* trace);
 
   // Reads the job log at `path` into `map` (which the caller has begun and
-  // will finish). False when the job log does not open, or when the map
-  // failed on the way (the pass stops there).
+  // will finish). False when the job log does not open, when the map failed
+  // on the way (the pass stops there), or when this pass has run before.
   bool Run(const char* path, coverage::CoverageMap& map);
 
   int ProductCount() const { return static_cast<int>(results_.size()); }
@@ -55,6 +55,7 @@ class CoveragePass {
   const JobFacts& facts_;
   bool manual_;
   DebugFile* trace_;
+  bool ran_ = false;
   std::vector<ProductResult> results_;
   RateState rates_[FDAT_MAX_CHANNELS];
 };
