@@ -92,6 +92,12 @@ void PrepareMasterReport(KFX_UserProfile& profile) {
     theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());
 }
 
+bool IsCommandLineRequest(const std::vector<std::string>& args) {
+  if (args.size() == 1) return args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?";
+  if (args.size() == 2) return args[0] == "-d" || args[0] == "-x";
+  return args.size() == 3 && args[0] == "--pdf";
+}
+
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks) {
   if (args.size() == 1 && (args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?")) {
     theProgramServices.ShowMessage(UsageText().c_str(), "Help", KFX_MessageIcon::Information);

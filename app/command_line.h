@@ -28,6 +28,10 @@ std::string UsageText();
 // beside the program unless the profile names another).
 void PrepareMasterReport(KFX_UserProfile& profile);
 
+// Whether the arguments are a command-line request (help, -d, -x or --pdf
+// with their paths); anything else is for the desktop window.
+bool IsCommandLineRequest(const std::vector<std::string>& args);
+
 // Runs a command-line request. Returns the exit status (0 when the export
 // was written, 1 otherwise), or nothing when the arguments are not a
 // command-line request.

@@ -45,7 +45,7 @@ bool CFdatViewerDoc::Load(const std::string& path) {
   if (!report_) return false;
   // What the job log holds is the loading pass's business: a file that is
   // not a job log still gives a document showing what could be read.
-  report_->LoadJob(path.c_str());
+  jobLogRead_ = report_->LoadJob(path.c_str());
   return true;
 }
 

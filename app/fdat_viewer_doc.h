@@ -66,6 +66,19 @@ class CFdatViewerDoc {
   TALVO::REPORT::TEMPLATE* Report() const { return report_.get(); }
   int PageCount() const { return pageCount_; }
   bool FirstView() const { return firstView_; }
+  void ClearFirstView() { firstView_ = false; }
+  // The layout grid and the report itself, as the views show them.
+  bool ShowGrid() const { return showGrid_; }
+  void SetShowGrid(bool on) { showGrid_ = on; }
+  bool ShowReport() const { return showReport_; }
+  void SetShowReport(bool on) { showReport_ = on; }
+  // False when the file opened is not a job log (its opening records are
+  // not those of a job log); the report then shows what could be read.
+  bool JobLogRead() const { return jobLogRead_; }
+  // The document's name in window titles: the job log's file name, or the
+  // name a new report was given.
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
 
  private:
   bool Load(const std::string& path);
@@ -77,4 +90,6 @@ class CFdatViewerDoc {
   bool showGrid_ = true;
   bool showReport_ = true;
   int pageCount_ = 0;
+  std::string title_;
+  bool jobLogRead_ = false;
 };

@@ -1,5 +1,6 @@
-// FdatViewer: the viewer program. This build runs the command-line requests
-// (usage, shapefile, XML and PDF exports); the desktop window follows.
+// FdatViewer: the viewer program. The command-line requests (usage,
+// shapefile, XML and PDF exports) run without a window and without a
+// display; everything else opens the desktop window (app/fdat_viewer_app.h).
 
 #include <csignal>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/fdat_viewer_app.h"
 #include "app/master_report.h"
 #include "app/pdf_report.h"
 #include "core/program_services.h"
@@ -20,10 +22,12 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is reported like
   // any other failed write, instead of ending the program on the spot.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
+
   // Fonts need the GUI runtime (offscreen without a display); the exports
   // without pages do not.
   std::unique_ptr<KFX_QtGuiRuntime> gui;
-  if (!args.empty() && args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
+  if (args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
   std::string commandLine;
   for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
 
@@ -37,15 +41,9 @@ int main(int argc, char** argv) {
 
   CommandLineHooks hooks;
   hooks.writePdf = WriteReportPdf;
-  std::optional<int> status = RunCommandLine(args, hooks);
-  if (!status) {
-    theProgramServices.ShowMessage(
-        "The desktop window is not part of this build yet. Use -d or -x with a job log, or --pdf OUT.pdf JOB.fdat.",
-        "FdatViewer", KFX_MessageIcon::Information);
-    status = 2;
-  }
+  const int status = RunCommandLine(args, hooks).value_or(1);
   SaveReportSettings(theProgramServices.GetConfigFile());
   theProgramServices.Stop();
   KFX_SetGraphics(nullptr);
-  return *status;
+  return status;
 }

@@ -1,0 +1,590 @@
+#include "app/fdat_viewer_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/fdat_viewer_doc.h"
+#include "app/fdat_viewer_mdi.h"
+#include "app/pdf_report.h"
+#include "core/program_services.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "platform/qt/qt_page_surface.h"
+#include "platform/qt/windows1252.h"
+
+namespace {
+
+// The program-wide drawing resources: made once, at the first view.
+KFX_PlatformFont* GridLabelFont() {
+  static std::unique_ptr<KFX_PlatformFont> font = KFX_Graphics().CreateFont({"Arial", 100, 400});
+  return font.get();
+}
+
+KFX_PlatformFont* DefaultReportFont() {
+  static std::unique_ptr<KFX_PlatformFont> font = KFX_Graphics().CreateFont({"Arial", 200, 400});
+  return font.get();
+}
+
+KFX_Color ToColor(const QColor& c) {
+  return static_cast<KFX_Color>(c.red()) | static_cast<KFX_Color>(c.green()) << 8 |
+         static_cast<KFX_Color>(c.blue()) << 16;
+}
+
+KFX_Color ButtonFace() { return ToColor(QApplication::palette().color(QPalette::Button)); }
+
+std::vector<CFdatViewerView*>& AllViews() {
+  static std::vector<CFdatViewerView*> views;
+  return views;
+}
+
+// The zoom steps of Zoom In and Zoom Out.
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
+
+bool EditModeSetting() { return theProgramServices.GetConfigFile().GetBool("Edit.Mode", false, false); }
+
+QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+void Status(CFdatViewerMDI* frame, const QString& text) {
+  if (frame) frame->statusBar()->showMessage(text, 5000);
+}
+
+// Asks before an export replaces files that exist; true when it may go on.
+bool MayReplace(QWidget* parent, const QStringList& existing) {
+  if (existing.isEmpty()) return true;
+  QString list = existing.mid(0, 8).join(QLatin1Char('\n'));
+  if (existing.size() > 8) list += QStringLiteral("\n...");
+  return QMessageBox::question(parent, QStringLiteral("Replace Files"),
+                               QStringLiteral("These files already exist:\n%1\n\nDo you want to replace them?").arg(list),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+// The files a shapefile export to `path` writes over: every layer set named
+// after the path's base name.
+QStringList ExistingShapeFiles(const QString& path) {
+  const QFileInfo info(path);
+  const QDir dir = info.absoluteDir();
+  const QString base = info.completeBaseName();
+  QStringList found;
+  for (const QString& name :
+       dir.entryList({base + "*.shp", base + "*.shx", base + "*.dbf", base + "*.prj", base + "*.cpg"}, QDir::Files))
+    found << dir.filePath(name);
+  return found;
+}
+
+// A save dialog; empty when cancelled. The caller asks before replacing.
+QString AskSavePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                    const QString& proposed) {
+  QFileDialog dialog(parent, title, proposed, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(suffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.selectFile(proposed);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+CFdatViewerView::CFdatViewerView(std::shared_ptr<CFdatViewerDoc> document, CFdatViewerMDI* frame, QWidget* parent)
+    : QAbstractScrollArea(parent), document_(std::move(document)), frame_(frame), grid_(MakeLayoutGrid(GridLabelFont())) {
+  AllViews().push_back(this);
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(false);
+  setWhatsThis(QStringLiteral("The application report of the job log, one Letter sheet under the other."));
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    // A click in the trough moves a whole sheet, as Page Up and Page Down do.
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
+      const bool vertical = bar == verticalScrollBar();
+      const int step = static_cast<int>(std::lround((vertical ? kSheetHeight * ScaleY() : kSheetWidth * ScaleX())));
+      if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(bar->value() + step);
+      if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(bar->value() - step);
+    });
+  }
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value != std::lround(posX_ * ScaleX())) posX_ = value / ScaleX();
+    viewport()->update();
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value != std::lround(posY_ * ScaleY())) posY_ = value / ScaleY();
+    viewport()->update();
+  });
+  InitialUpdate();
+}
+
+CFdatViewerView::~CFdatViewerView() { std::erase(AllViews(), this); }
+
+std::vector<CFdatViewerView*> CFdatViewerView::ViewsOf(const CFdatViewerDoc* document) {
+  std::vector<CFdatViewerView*> views;
+  for (CFdatViewerView* view : AllViews())
+    if (view->Document() == document) views.push_back(view);
+  return views;
+}
+
+void CFdatViewerView::UpdateAllViews(const CFdatViewerDoc* document) {
+  for (CFdatViewerView* view : ViewsOf(document)) view->viewport()->update();
+}
+
+// ---- scrolling ---------------------------------------------------------------
+
+QSize CFdatViewerView::TotalSize() const { return {kSheetWidth, document_->PageCount() * kSheetHeight}; }
+
+double CFdatViewerView::ScaleX() const { return logicalDpiX() * zoom_ / 1000.0; }
+double CFdatViewerView::ScaleY() const { return logicalDpiY() * zoom_ / 1000.0; }
+
+void CFdatViewerView::InitialUpdate() {
+  hand_ = kHandOff;
+  UpdateCursor();
+  UpdateScrollBars();
+}
+
+void CFdatViewerView::UpdateScrollBars() {
+  const QSize total = TotalSize();
+  const int width = static_cast<int>(std::ceil(total.width() * ScaleX()));
+  const int height = static_cast<int>(std::ceil(total.height() * ScaleY()));
+  const QSize port = viewport()->size();
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  h->setRange(0, std::max(0, width - port.width()));
+  h->setPageStep(std::max(1, port.width()));
+  h->setSingleStep(std::max(1, static_cast<int>(std::lround(kLineStep * ScaleX()))));
+  v->setRange(0, std::max(0, height - port.height()));
+  v->setPageStep(std::max(1, port.height()));
+  v->setSingleStep(std::max(1, static_cast<int>(std::lround(kLineStep * ScaleY()))));
+  ScrollTo(QPoint(static_cast<int>(std::lround(posX_)), static_cast<int>(std::lround(posY_))));
+}
+
+QPoint CFdatViewerView::ScrollPosition() const {
+  return {static_cast<int>(std::lround(posX_)), static_cast<int>(std::lround(posY_))};
+}
+
+void CFdatViewerView::ScrollTo(QPoint thousandths) { ScrollToExact(thousandths.x(), thousandths.y()); }
+
+void CFdatViewerView::ScrollToExact(double x, double y) {
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  posX_ = std::clamp(x, 0.0, h->maximum() / ScaleX());
+  posY_ = std::clamp(y, 0.0, v->maximum() / ScaleY());
+  const QSignalBlocker blockH(h), blockV(v);
+  h->setValue(static_cast<int>(std::lround(posX_ * ScaleX())));
+  v->setValue(static_cast<int>(std::lround(posY_ * ScaleY())));
+  viewport()->update();
+}
+
+void CFdatViewerView::ScrollLines(int lines) { ScrollToExact(posX_, posY_ + lines * kLineStep); }
+void CFdatViewerView::ScrollSheets(int sheets) { ScrollToExact(posX_, posY_ + sheets * kSheetHeight); }
+
+void CFdatViewerView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void CFdatViewerView::wheelEvent(QWheelEvent* event) {
+  // One step per notch of 120; finer wheels and touchpads add up to notches.
+  wheelRemainder_ += event->angleDelta().y();
+  const bool sheets = event->modifiers() & Qt::ControlModifier;
+  while (std::abs(wheelRemainder_) >= 120) {
+    const int up = wheelRemainder_ > 0 ? 1 : -1;
+    wheelRemainder_ -= up * 120;
+    if (sheets)
+      ScrollSheets(-up);
+    else
+      ScrollLines(-up);
+  }
+  event->accept();
+}
+
+void CFdatViewerView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_PageUp: ScrollSheets(-1); break;
+    case Qt::Key_PageDown: ScrollSheets(1); break;
+    case Qt::Key_Up: ScrollLines(-1); break;
+    case Qt::Key_Down: ScrollLines(1); break;
+    case Qt::Key_Left: ScrollToExact(posX_ - kLineStep, posY_); break;
+    case Qt::Key_Right: ScrollToExact(posX_ + kLineStep, posY_); break;
+    case Qt::Key_Home: ScrollToExact(0, 0); break;
+    case Qt::Key_End: ScrollToExact(0, TotalSize().height()); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+// ---- zoom --------------------------------------------------------------------
+
+void CFdatViewerView::SetZoom(double zoom) {
+  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+  if (zoom == zoom_) return;
+  // Keep the point at the centre of the window where it is.
+  const QSize port = viewport()->size();
+  const double cx = posX_ + port.width() / 2.0 / ScaleX();
+  const double cy = posY_ + port.height() / 2.0 / ScaleY();
+  zoom_ = zoom;
+  UpdateScrollBars();
+  ScrollToExact(cx - port.width() / 2.0 / ScaleX(), cy - port.height() / 2.0 / ScaleY());
+  if (frame_) {
+    frame_->statusBar()->showMessage(QStringLiteral("Zoom %1%").arg(std::lround(zoom_ * 100)), 3000);
+    frame_->UpdateCommandUi();
+  }
+}
+
+void CFdatViewerView::ZoomIn() {
+  for (double step : kZoomSteps)
+    if (step > zoom_ + 1e-6) return SetZoom(step);
+}
+
+void CFdatViewerView::ZoomOut() {
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+    if (*it < zoom_ - 1e-6) return SetZoom(*it);
+}
+
+void CFdatViewerView::FitWidth() {
+  const double sheet = kSheetWidth * logicalDpiX() / 1000.0;
+  SetZoom(std::max(1, viewport()->width() - 8) / sheet);
+}
+
+void CFdatViewerView::FitPage() {
+  const double width = kSheetWidth * logicalDpiX() / 1000.0;
+  const double height = kSheetHeight * logicalDpiY() / 1000.0;
+  SetZoom(std::min(std::max(1, viewport()->width() - 8) / width, std::max(1, viewport()->height() - 8) / height));
+  // The sheet under the top of the window from its top.
+  ScrollToExact(0, std::floor(posY_ / kSheetHeight + 0.5) * kSheetHeight);
+}
+
+// ---- drawing -----------------------------------------------------------------
+
+void CFdatViewerView::DrawGrid(KFX_DrawingSurface& surface) const {
+  RectangularGrid grid = grid_;
+  for (int sheet = 0; sheet < document_->PageCount(); ++sheet) {
+    grid.top = -(sheet * kSheetHeight) - 500;
+    grid.Draw(surface);
+  }
+}
+
+void CFdatViewerView::Draw(KFX_QtPageSurface& surface, bool printer) {
+  const int pages = document_->PageCount();
+  if (document_->ShowGrid()) DrawGrid(surface);
+  if (document_->ShowReport()) {
+    KFX_PlatformFont* old = surface.SelectFont(DefaultReportFont());
+    document_->CountPages(&surface);
+    surface.SelectFont(old);
+  }
+  if (printer) return;
+  // The button-face area right of the sheets (and below the last one), and
+  // the lines between the sheets.
+  const int far = 1000000;
+  const KFX_Brush face = KFX_Brush::Solid(ButtonFace());
+  surface.FillRect(kSheetWidth, 0, kSheetWidth + far, -pages * kSheetHeight - far, face);
+  surface.FillRect(0, -pages * kSheetHeight, kSheetWidth, -pages * kSheetHeight - far, face);
+  const KFX_Pen oldPen = surface.SelectPen(KFX_Pen::Solid(20, ButtonFace()));
+  for (int sheet = 1; sheet < pages; ++sheet) {
+    surface.MoveTo(-kSheetWidth, -sheet * kSheetHeight);
+    surface.LineTo(kSheetWidth, -sheet * kSheetHeight);
+  }
+  surface.SelectPen(oldPen);
+}
+
+void CFdatViewerView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  painter.setClipRect(event->rect());
+  painter.fillRect(event->rect(), Qt::white);
+  {
+    KFX_QtPageSurface surface(painter);
+    surface.SetResolution(logicalDpiX() * zoom_, logicalDpiY() * zoom_);
+    surface.SetOrigin(static_cast<int>(std::lround(posX_)), -static_cast<int>(std::lround(posY_)));
+    Draw(surface, false);
+  }
+  ShowDeferredMessage();
+}
+
+void CFdatViewerView::ShowDeferredMessage() {
+  const std::string message = document_->TakeDeferredMessage();
+  if (message.empty()) return;
+  // Never from inside a paint: the message box runs its own event loop.
+  QTimer::singleShot(0, this, [message] {
+    theProgramServices.ShowMessage(message.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
+  });
+}
+
+// ---- hand tool ---------------------------------------------------------------
+
+void CFdatViewerView::UpdateCursor() {
+  switch (hand_) {
+    case kHandOff: viewport()->unsetCursor(); break;
+    case kHandReady: viewport()->setCursor(Qt::OpenHandCursor); break;
+    case kHandDragging: viewport()->setCursor(Qt::ClosedHandCursor); break;
+    case kHandBusy: viewport()->setCursor(Qt::WaitCursor); break;
+  }
+}
+
+void CFdatViewerView::ToggleHand() {
+  if (hand_ == kHandDragging) viewport()->releaseMouse();
+  hand_ = hand_ == kHandOff ? kHandReady : kHandOff;
+  UpdateCursor();
+  if (frame_) frame_->UpdateCommandUi();
+}
+
+void CFdatViewerView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && hand_ == kHandReady) {
+    hand_ = kHandDragging;
+    UpdateCursor();
+    lastMouse_ = event->position().toPoint();
+    // The drag keeps the mouse until the button comes up, wherever it goes.
+    viewport()->grabMouse();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CFdatViewerView::mouseMoveEvent(QMouseEvent* event) {
+  if (hand_ == kHandDragging) {
+    const QPoint mouse = event->position().toPoint();
+    // The sheet follows the mouse.
+    ScrollToExact(posX_ + (lastMouse_.x() - mouse.x()) / ScaleX(), posY_ + (lastMouse_.y() - mouse.y()) / ScaleY());
+    lastMouse_ = mouse;
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CFdatViewerView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && hand_ == kHandDragging) {
+    hand_ = kHandReady;
+    UpdateCursor();
+    viewport()->releaseMouse();
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::RightButton) {
+    ShowContextMenu(event->globalPosition().toPoint());
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CFdatViewerView::contextMenuEvent(QContextMenuEvent* event) {
+  // The mouse opens the menu when the right button comes up; the menu key
+  // opens it at once.
+  if (event->reason() == QContextMenuEvent::Keyboard) ShowContextMenu(event->globalPos());
+  event->accept();
+}
+
+bool CFdatViewerView::viewportEvent(QEvent* event) { return QAbstractScrollArea::viewportEvent(event); }
+
+// ---- context menu -------------------------------------------------------------
+
+namespace {
+
+void AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries, bool editMode, const CommandTarget& target) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntry::Kind::Separator: menu->addSeparator(); break;
+      case MenuEntry::Kind::Menu: AddEntries(menu->addMenu(MenuLabel(entry, editMode)), entry.entries, editMode, target); break;
+      case MenuEntry::Kind::RecentFiles: break;
+      case MenuEntry::Kind::Command: {
+        const CommandSpec* spec = FindCommand(entry.id);
+        if (!spec || (!editMode && RemovedOutsideEditMode(entry.id))) break;
+        QAction* action = MakeCommandAction(*spec, menu, editMode);
+        action->setEnabled(!spec->enabled || spec->enabled(target));
+        if (spec->checked) action->setChecked(spec->checked(target));
+        QObject::connect(action, &QAction::triggered, menu, [spec, target] {
+          spec->run(target);
+          if (target.frame) target.frame->UpdateCommandUi();
+        });
+        menu->addAction(action);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QMenu* CFdatViewerView::MakeContextMenu() {
+  auto* menu = new QMenu(this);
+  const bool editMode = EditModeSetting();
+  AddEntries(menu, ContextMenuLayout().entries, editMode, CommandTarget{frame_, this});
+  return menu;
+}
+
+void CFdatViewerView::ShowContextMenu(const QPoint& globalPos) {
+  QMenu* menu = MakeContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(globalPos);
+}
+
+// ---- commands ------------------------------------------------------------------
+
+void CFdatViewerView::ToggleGrid() {
+  document_->SetShowGrid(!document_->ShowGrid());
+  UpdateAllViews(document_.get());
+}
+
+void CFdatViewerView::ToggleReport() {
+  document_->SetShowReport(!document_->ShowReport());
+  UpdateAllViews(document_.get());
+}
+
+void CFdatViewerView::SetMultiColor(bool on) {
+  document_->SetMultiColor(on);
+  UpdateAllViews(document_.get());
+}
+
+void CFdatViewerView::ToggleManualConsoleDisplay(QAction* item) {
+  // The check mark belongs to the shared menu item, not to the document.
+  if (!item || item->isChecked()) {
+    if (item) item->setChecked(false);
+    document_->SetZeroRateShown(false);
+  } else {
+    document_->SetMultiColor(false);
+    item->setChecked(true);
+    document_->SetZeroRateShown(true);
+  }
+  UpdateAllViews(document_.get());
+}
+
+template <typename Export>
+bool CFdatViewerView::RunBusy(Export&& run) {
+  const HandState before = hand_;
+  hand_ = kHandBusy;
+  UpdateCursor();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = run();
+  QApplication::restoreOverrideCursor();
+  hand_ = before == kHandReady ? kHandReady : kHandOff;
+  UpdateCursor();
+  return ok;
+}
+
+bool CFdatViewerView::ExportShapeTo(const std::string& path) {
+  const bool ok = RunBusy([&] { return document_->ExportShapeFiles(path); });
+  Status(frame_, ok ? QStringLiteral("Shapefiles written beside %1").arg(ToQt(path)) : QStringLiteral("The shapefiles were not written"));
+  return ok;
+}
+
+bool CFdatViewerView::ExportXmlTo(const std::string& path) {
+  if (document_->Report() && !document_->Report()->GetExtents().IsValid()) {
+    theProgramServices.ShowMessage("Invalid GPS data found in FDat file.  The XML file cannot be exported.",
+                                   KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+    return false;
+  }
+  const bool ok = RunBusy([&] { return document_->ExportXML(path); });
+  Status(frame_, ok ? QStringLiteral("%1 written").arg(ToQt(path)) : QStringLiteral("The XML file was not written"));
+  return ok;
+}
+
+bool CFdatViewerView::ExportPdfTo(const std::string& path) {
+  const bool ok = RunBusy([&] { return WriteReportPdf(*document_, path); });
+  Status(frame_, ok ? QStringLiteral("%1 written").arg(ToQt(path)) : QStringLiteral("The PDF file was not written"));
+  ShowDeferredMessage();
+  return ok;
+}
+
+void CFdatViewerView::ExportShapeDirect() { ExportShapeTo(document_->GetShapeFileName()); }
+void CFdatViewerView::ExportXmlDirect() { ExportXmlTo(document_->GetXMLFileName()); }
+
+void CFdatViewerView::ExportShapeWithDialog() {
+  const QString path = AskSavePath(this, QStringLiteral("Export Shape File"), QStringLiteral("Shape File (*.shp)"),
+                                   QStringLiteral("shp"), ToQt(document_->GetShapeFileName()));
+  if (path.isEmpty() || !MayReplace(this, ExistingShapeFiles(path))) return;
+  ExportShapeTo(FromQt(path));
+}
+
+void CFdatViewerView::ExportXmlWithDialog() {
+  const QString path = AskSavePath(this, QStringLiteral("Export XML File"), QStringLiteral("XML File (*.xml)"),
+                                   QStringLiteral("xml"), ToQt(document_->GetXMLFileName()));
+  if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
+  ExportXmlTo(FromQt(path));
+}
+
+void CFdatViewerView::ExportPdfWithDialog() {
+  QString proposed = ToQt(document_->GetXMLFileName());
+  if (proposed.endsWith(QLatin1String(".xml"))) proposed.chop(4);
+  const QString path = AskSavePath(this, QStringLiteral("Export PDF File"), QStringLiteral("PDF File (*.pdf)"),
+                                   QStringLiteral("pdf"), proposed + QStringLiteral(".pdf"));
+  if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
+  ExportPdfTo(FromQt(path));
+}
+
+// ---- printing ------------------------------------------------------------------
+
+int CFdatViewerView::PrintPageCount() const { return document_->PageCount(); }
+
+bool CFdatViewerView::PrintTo(QPrinter& printer, int from, int to) {
+  const int pages = PrintPageCount();
+  if (from <= 0 || to <= 0) from = 1, to = pages;
+  from = std::max(from, 1);
+  to = std::min(to, pages);
+  if (from > to) return false;
+  // Report point (0, 0) at the paper's corner: page k shows the strip from
+  // (k - 1) paper heights down, which on Letter paper is sheet k.
+  printer.setFullPage(true);
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    theProgramServices.ShowMessage("The printer could not be started.", KFX_LoadString(IDS_ERROR).c_str(),
+                                   KFX_MessageIcon::Error);
+    return false;
+  }
+  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Inch);
+  const int paperWidth = static_cast<int>(std::lround(paper.width() * 1000));
+  const int paperHeight = static_cast<int>(std::lround(paper.height() * 1000));
+  for (int page = from; page <= to; ++page) {
+    if (page > from && !printer.newPage()) break;
+    KFX_QtPageSurface surface(painter);
+    surface.SetPrinter(true);
+    surface.SetResolution(printer.logicalDpiX(), printer.logicalDpiY());
+    const int top = -(page - 1) * paperHeight;
+    surface.SetOrigin(0, top);
+    surface.SetClip(0, top, paperWidth, top - paperHeight);
+    Draw(surface, true);
+  }
+  painter.end();
+  ShowDeferredMessage();
+  return true;
+}
+
+void CFdatViewerView::Print() {
+  if (!frame_) return;
+  QPrinter& printer = frame_->Printer();
+  QPrintDialog dialog(&printer, this);
+  dialog.setMinMax(1, std::max(1, PrintPageCount()));
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (printer.printRange() == QPrinter::PageRange)
+    PrintTo(printer, printer.fromPage(), printer.toPage());
+  else
+    PrintTo(printer);
+}
+
+void CFdatViewerView::PrintPreview() {
+  if (!frame_) return;
+  QPrintPreviewDialog preview(&frame_->Printer(), this);
+  preview.setWindowTitle(QStringLiteral("Print Preview - %1").arg(ToQt(document_->Title())));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
+  preview.resize(900, 1000);
+  preview.exec();
+}
