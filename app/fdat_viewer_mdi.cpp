@@ -344,11 +344,7 @@ CFdatViewerView* CFdatViewerMDI::AddView(const std::shared_ptr<CFdatViewerDoc>& 
         documentMenus_ = false;
         BuildMenus();
       }
-      for (CFdatViewerView* view : Views()) {
-        const auto views = CFdatViewerView::ViewsOf(view->Document());
-        view->parentWidget()->setWindowTitle(ToQt(view->Document()->Title()));
-        if (views.size() > 1) break;
-      }
+      for (CFdatViewerView* view : Views()) RetitleFrames(view->Document());
       UpdateTitle();
       UpdateCommandUi();
     });
@@ -359,18 +355,22 @@ CFdatViewerView* CFdatViewerMDI::AddView(const std::shared_ptr<CFdatViewerDoc>& 
   } else {
     frame->show();
   }
-  // Windows of one document are told apart by a number.
-  const auto views = CFdatViewerView::ViewsOf(document.get());
-  for (size_t i = 0; i < views.size(); ++i) {
-    QString title = ToQt(document->Title());
-    if (views.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
-    views[i]->parentWidget()->setWindowTitle(title);
-  }
+  RetitleFrames(document.get());
   mdi_->setActiveSubWindow(frame);
   view->setFocus();
   UpdateTitle();
   UpdateCommandUi();
   return view;
+}
+
+void CFdatViewerMDI::RetitleFrames(const CFdatViewerDoc* document) {
+  // Windows of one document are told apart by a number.
+  const auto views = CFdatViewerView::ViewsOf(document);
+  for (size_t i = 0; i < views.size(); ++i) {
+    QString title = ToQt(document->Title());
+    if (views.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
+    views[i]->parentWidget()->setWindowTitle(title);
+  }
 }
 
 void CFdatViewerMDI::FirstView(CFdatViewerDoc& document) {

@@ -98,6 +98,7 @@ class CFdatViewerMDI : public QMainWindow, private KFX_Application {
   void SaveSettings();
   CFdatViewerView* AddView(const std::shared_ptr<CFdatViewerDoc>& document);
   void FirstView(CFdatViewerDoc& document);
+  void RetitleFrames(const CFdatViewerDoc* document);
   void AddRecentFile(const std::string& path);
   void RemoveRecentFile(const std::string& path);
   void OpenRecentFile(int index);

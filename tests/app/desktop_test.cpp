@@ -148,6 +148,14 @@ class DesktopTest : public QObject {
     QVERIFY(frame->RunCommand(cmd::kWindowNew));
     QCOMPARE(frame->Views().size(), size_t(2));
     QCOMPARE(frame->windowTitle(), QStringLiteral("FdatViewer - [sample.fdat:2]"));
+    // With one window left it is the document's name again.
+    QVERIFY(frame->RunCommand(cmd::kWindowNew));
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_COMPARE(frame->Views().size(), size_t(2));
+    QTRY_COMPARE(frame->Views()[0]->parentWidget()->windowTitle(), QStringLiteral("sample.fdat:1"));
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_COMPARE(frame->Views()[0]->parentWidget()->windowTitle(), QStringLiteral("sample.fdat"));
+    QVERIFY(frame->RunCommand(cmd::kWindowNew));
     // Closing the document closes both windows; the menus go back to those
     // of the empty window.
     frame->FileClose();
