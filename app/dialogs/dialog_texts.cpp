@@ -1,0 +1,53 @@
+#include "app/dialogs/dialog_texts.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <utility>
+
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "platform/qt/windows1252.h"
+
+namespace fdat_dialogs {
+namespace {
+
+// The OK and Cancel button texts of the language libraries.
+constexpr uint32_t kOkString = 1;
+constexpr uint32_t kCancelString = 2;
+
+QString TextOr(uint32_t id, const char* fallback) {
+  const QString text = StringText(id);
+  return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+}  // namespace
+
+QString StringText(uint32_t id) { return KFX_FromWindows1252(KFX_LoadString(id)); }
+
+QString OkText() { return TextOr(kOkString, "OK"); }
+QString CancelText() { return TextOr(kCancelString, "Cancel"); }
+
+QDialogButtonBox* MakeButtons(QDialog* dialog, bool withCancel) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  buttons->addButton(QDialogButtonBox::Ok)->setText(OkText());
+  if (withCancel) buttons->addButton(QDialogButtonBox::Cancel)->setText(CancelText());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+HelpButton::HelpButton(QDialogButtonBox* buttons) : button_(buttons->addButton(QDialogButtonBox::Help)) {
+  button_->setText(TextOr(IDS_HELP, "Help"));
+  button_->setEnabled(false);
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] {
+    if (handler_) handler_();
+  });
+}
+
+void HelpButton::SetHandler(std::function<void()> handler) {
+  handler_ = std::move(handler);
+  button_->setEnabled(static_cast<bool>(handler_));
+}
+
+}  // namespace fdat_dialogs
