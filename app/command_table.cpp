@@ -8,6 +8,8 @@
 #include <QWhatsThis>
 
 #include "app/command_icons.h"
+#include "app/dialogs/coverage_color_dialog.h"
+#include "app/dialogs/export_settings_dialog.h"
 #include "app/command_ids.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
@@ -68,6 +70,13 @@ void Cascade(T t) { t.frame->MdiArea()->cascadeSubWindows(); }
 void Tile(T t) { t.frame->MdiArea()->tileSubWindows(); }
 void Arrange(T t) { t.frame->ArrangeIcons(); }
 void About(T t) { t.frame->About(); }
+void Units(T t) { t.frame->ChooseUnits(); }
+void Layout(T t) { t.frame->ChooseLayout(); }
+void CoverageColors(T t) {
+  CFdatViewerDoc* document = t.view ? t.view->Document() : nullptr;
+  if (EditCoverageColors(t.frame, document) && document) CFdatViewerView::UpdateAllViews(document);
+}
+void ExportSettings(T t) { EditExportSettings(t.frame, t.view ? t.view->Document() : nullptr); }
 void ContextHelp(T) { QWhatsThis::enterWhatsThisMode(); }
 
 // clang-format off
@@ -90,7 +99,7 @@ const std::vector<CommandSpec> kCommands = {
   {cmd::kShowReport, "Show &Report", 0, "", "", nullptr, "Show the report on the sheets", Report, HasView, ReportShown, true},
   {cmd::kSingleColor, "&Single Color", IDS_MENU_SINGLE_COLOR, "", "", nullptr, "Show the coverage in one colour", Single, MultiColorAvailable, SingleColorChecked, true},
   {cmd::kMultiColor, "&Multicolor", IDS_MENU_MULTICOLOR, "", "", nullptr, "Show the coverage by rate: low, on target, high", Multi, MultiColorAvailable, MultiColorChecked, true},
-  {cmd::kCoverageColors, "&Coverage Map Colors", IDS_MENU_COVERAGE_COLORS, "", "", nullptr, "Choose the coverage map colours", Nothing, Never, nullptr, false},
+  {cmd::kCoverageColors, "&Coverage Map Colors", IDS_MENU_COVERAGE_COLORS, "", "", nullptr, "Choose the coverage map colours", CoverageColors, nullptr, nullptr, false},
   {cmd::kZoomIn, "Zoom &In", 0, "", "Ctrl++", "zoom-in", "Show the sheets larger", ZoomIn, CanZoomIn, nullptr, false},
   {cmd::kZoomOut, "Zoom &Out", 0, "", "Ctrl+-", "zoom-out", "Show the sheets smaller", ZoomOut, CanZoomOut, nullptr, false},
   {cmd::kZoomActual, "&Actual Size", 0, "", "Ctrl+0", "zoom-original", "Show the sheets at their true size", ZoomActual, HasView, nullptr, false},
@@ -98,11 +107,11 @@ const std::vector<CommandSpec> kCommands = {
   {cmd::kZoomFitPage, "Fit &Page", 0, "", "", "zoom-fit-best", "Fit a whole sheet into the window", FitPage, HasView, nullptr, false},
   {cmd::kViewToolbar, "&Toolbar", IDS_MENU_TOOLBAR, "", "", nullptr, "Show or hide the toolbar", Toolbar, nullptr, ToolbarShown, true},
   {cmd::kViewStatusBar, "&Status Bar", 0, "", "", nullptr, "Show or hide the status bar", StatusBar, nullptr, StatusBarShown, true},
-  {cmd::kUnits, "&Units...", IDS_MENU_UNITS, "", "", nullptr, "Choose the units of new reports", Nothing, Never, nullptr, false},
-  {cmd::kLayout, "&Layout...", IDS_MENU_LAYOUT, "", "", nullptr, "Choose the layout of new reports", Nothing, Never, nullptr, false},
+  {cmd::kUnits, "&Units...", IDS_MENU_UNITS, "", "", nullptr, "Choose the units of new reports", Units, nullptr, nullptr, false},
+  {cmd::kLayout, "&Layout...", IDS_MENU_LAYOUT, "", "", nullptr, "Choose the layout of new reports", Layout, nullptr, nullptr, false},
   {cmd::kLanguage, "&Language...", IDS_LANGUAGE, "...", "", nullptr, "Choose the language of the viewer", Nothing, Never, nullptr, false},
   {cmd::kManualConsoleDisplay, "&Manual Console Display...", IDS_MENU_MANUAL_CONSOLE_DISPLAY, "", "", nullptr, "Show coverage applied at a zero rate", ManualConsole, HasView, nullptr, true},
-  {cmd::kExportSettings, "&Export Settings...", IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, "Choose what the exports write", Nothing, Never, nullptr, false},
+  {cmd::kExportSettings, "&Export Settings...", IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, "Choose what the exports write", ExportSettings, nullptr, nullptr, false},
   {cmd::kEditMode, "", 0, "", "Ctrl+Alt+Shift+E", nullptr, "", EditMode, nullptr, nullptr, false},
   {cmd::kEditFdat, "Edit Fdat...", IDS_MENU_EDIT_FDAT, "", "", nullptr, "Correct the job data of the job log", Nothing, Never, nullptr, false},
   {cmd::kResetHistory, "Reset History", 0, "", "", nullptr, "Forget the earlier entries of the edit wizard", Nothing, Never, nullptr, false},

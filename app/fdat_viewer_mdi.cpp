@@ -24,7 +24,10 @@
 #include "app/fdat_viewer_frame.h"
 #include "app/fdat_viewer_view.h"
 #include "app/master_report.h"
-#include "app/product_count_dialog.h"
+#include "report/template.h"
+#include "app/dialogs/layout_dialog.h"
+#include "app/dialogs/product_count_dialog.h"
+#include "app/dialogs/units_dialog.h"
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -429,10 +432,40 @@ void CFdatViewerMDI::FileOpen() {
 }
 
 void CFdatViewerMDI::FileNew() {
-  CProductCount dialog(this);
   // Cancelled, the new report keeps the layout's single product.
-  const int count = dialog.exec() == QDialog::Accepted ? dialog.Count() : 1;
+  int count = 1;
+  if (!AskProductCount(this, count)) count = 1;
   NewDocument(count);
+}
+
+void CFdatViewerMDI::ChooseUnits() {
+  int units = units_;
+  if (!ShowUnitsDialog(this, units)) return;
+  units_ = units;
+  TheMasterReport().SetUnits(units_);
+}
+
+void CFdatViewerMDI::ChooseLayout() {
+  std::string path = layoutPath_;
+  if (!ShowLayoutDialog(this, path)) return;
+  // The layout is tried on a report of its own first: a file that is not a
+  // layout (or cannot be read) leaves the master's layout as it is, and the
+  // user is told instead of the choice going nowhere.
+  const QFileInfo info(ToQt(path));
+  const std::string full = FromQt(info.absoluteFilePath());
+  TALVO::REPORT::TEMPLATE trial;
+  const bool readable = info.isFile() && trial.LoadTemplate(full.c_str());
+  // A layout draws something: its header, job or product sections hold items.
+  const TALVO::REPORT::SECTION* product = trial.GetProductSection(0);
+  const bool layout = readable && (trial.GetHeaderSection()->items.GetCount() > 0 ||
+                                   trial.GetJobSection()->items.GetCount() > 0 ||
+                                   (product && product->items.GetCount() > 0));
+  if (!layout) {
+    const std::string text = "The layout template " + path + " could not be read. The layout stays as it was.";
+    theProgramServices.ShowMessage(text.c_str(), "Layout", KFX_MessageIcon::Warning);
+    return;
+  }
+  if (TheMasterReport().LoadTemplate(full.c_str())) layoutPath_ = full;
 }
 
 void CFdatViewerMDI::FileClose() {

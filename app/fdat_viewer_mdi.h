@@ -73,6 +73,10 @@ class CFdatViewerMDI : public QMainWindow, private KFX_Application {
   void NewWindow();
   void ArrangeIcons();
   void ToggleEditMode();
+  // Options > Units and Options > Layout: the units and the layout of the
+  // reports opened from now on (open documents keep theirs).
+  void ChooseUnits();
+  void ChooseLayout();
   void ToggleToolbar();
   void ToggleStatusBar();
   void About();

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,6 +22,8 @@
 #include <set>
 
 #include "app/about_dialog.h"
+#include "app/dialogs/layout_dialog.h"
+#include "app/dialogs/units_dialog.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/fdat_viewer_app.h"
@@ -502,6 +507,51 @@ class DesktopTest : public QObject {
     // The frame writes what it read back.
     QCOMPARE(profile.GetInt("Units", "Default", 0), 2);
     QCOMPARE(profile.GetString("Layout", "Default", ""), kLayout);
+  }
+
+  // Options > Units and Options > Layout through the menu commands: the
+  // choice reaches the master report; a file that is not a layout is
+  // refused with a message and the layout stays.
+  void optionsReachTheMasterReport() {
+    auto frame = MakeFrame(true);
+    const int unitsBefore = TheMasterReport().GetUnits();
+    // Answers the next modal dialog of type D with `answer`, then accepts it.
+    auto answerNext = [](auto answer) {
+      QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        answer(modal);
+        static_cast<QDialog*>(modal)->accept();
+      });
+    };
+    answerNext([](QWidget* w) {
+      if (auto* units = qobject_cast<CUnitsDialog*>(w)) units->MetricButton()->setChecked(true);
+    });
+    QVERIFY(frame->RunCommand(cmd::kUnits));
+    QCOMPARE(TheMasterReport().GetUnits(), 2);
+
+    const QString notLayout = dir_.filePath("notes.flyx");
+    QFile file(notLayout);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("just some notes\n");
+    file.close();
+    const int sectionsBefore = TheMasterReport().GetProductList()->GetCount();
+    answerNext([notLayout](QWidget* w) {
+      if (auto* layout = qobject_cast<CLayoutDialog*>(w)) layout->PathEdit()->setText(notLayout);
+    });
+    QVERIFY(frame->RunCommand(cmd::kLayout));
+    QCOMPARE(QString::fromStdString(frame->DefaultLayoutPath()), QString::fromStdString(kLayout));
+    QCOMPARE(TheMasterReport().GetProductList()->GetCount(), sectionsBefore);
+    QCOMPARE(messages_.messages.size(), std::size_t{1});
+    QVERIFY(messages_.messages[0].text.find("could not be read") != std::string::npos);
+
+    answerNext([](QWidget* w) {
+      if (auto* layout = qobject_cast<CLayoutDialog*>(w)) layout->PathEdit()->setText(QString::fromStdString(kLayout));
+    });
+    QVERIFY(frame->RunCommand(cmd::kLayout));
+    QCOMPARE(QString::fromStdString(frame->DefaultLayoutPath()), QString::fromStdString(kLayout));
+    QCOMPARE(messages_.messages.size(), std::size_t{1});
+    TheMasterReport().SetUnits(unitsBefore);
   }
 
   void aboutShowsTheVersion() {
