@@ -92,6 +92,15 @@ void PrepareMasterReport(KFX_UserProfile& profile) {
     theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());
 }
 
+void SaveMainFrameSettings(KFX_UserProfile& profile) {
+  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
+  config.SetBool("Edit.Mode", config.GetBool("Edit.Mode", false, false));
+  profile.SetString("Layout", "Default",
+                    profile.GetString("Layout", "Default", KFX_ExecutableFolder() + "DefaultLayout.flyx"));
+  profile.SetInt("Units", "Default", TheMasterReport().GetUnits());
+  SaveReportSettings(config);
+}
+
 bool IsCommandLineRequest(const std::vector<std::string>& args) {
   if (args.size() == 1) return args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?";
   if (args.size() == 2) return args[0] == "-d" || args[0] == "-x";

@@ -32,6 +32,11 @@ void PrepareMasterReport(KFX_UserProfile& profile);
 // with their paths); anything else is for the desktop window.
 bool IsCommandLineRequest(const std::vector<std::string>& args);
 
+// Writes what the main window writes when it goes (the edit mode, the
+// default layout and units, the report settings), as a command-line run
+// does at its end.
+void SaveMainFrameSettings(KFX_UserProfile& profile);
+
 // Runs a command-line request. Returns the exit status (0 when the export
 // was written, 1 otherwise), or nothing when the arguments are not a
 // command-line request.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   CommandLineHooks hooks;
   hooks.writePdf = WriteReportPdf;
   const int status = RunCommandLine(args, hooks).value_or(1);
-  SaveReportSettings(theProgramServices.GetConfigFile());
+  SaveMainFrameSettings(profile);
   theProgramServices.Stop();
   KFX_SetGraphics(nullptr);
   return status;

@@ -8,6 +8,8 @@
 
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
+#include "core/program_services.h"
+#include "platform/program_paths.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
 #include "tests/support/job_builder.h"
@@ -171,6 +173,22 @@ TEST_F(CommandLineTest, DocumentSettingsReachTheMasterAndMapsAreRebuiltAtOnce) {
   TheMasterReport().SetCoverageColors(savedColors);
   TheMasterReport().SetExportOptions(savedOptions);
   TheMasterReport().SetColorOverride(savedOverride);
+}
+
+// A command-line run ends as the main window does: the edit mode, the
+// default layout and the units are written back.
+TEST_F(CommandLineTest, ACommandLineRunWritesTheMainWindowsSettings) {
+  KFX_MemoryProfile profile;
+  profile.SetString("Layout", "Default", std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx");
+  profile.SetInt("Units", "Default", 2);
+  PrepareMasterReport(profile);
+  EXPECT_EQ(TheMasterReport().GetUnits(), 2);
+  KFX_MemoryProfile empty;
+  SaveMainFrameSettings(empty);
+  EXPECT_EQ(empty.GetInt("Units", "Default", 0), 2);
+  EXPECT_EQ(empty.GetString("Layout", "Default", ""), KFX_ExecutableFolder() + "DefaultLayout.flyx");
+  EXPECT_TRUE(theProgramServices.GetConfigFile().KeyExists("Edit.Mode"));
+  TheMasterReport().SetUnits(0);
 }
 
 }  // namespace
