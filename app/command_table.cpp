@@ -10,6 +10,7 @@
 #include "app/command_icons.h"
 #include "app/dialogs/coverage_color_dialog.h"
 #include "app/dialogs/export_settings_dialog.h"
+#include "app/dialogs/lang_select_dialog.h"
 #include "app/command_ids.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
@@ -72,6 +73,7 @@ void Arrange(T t) { t.frame->ArrangeIcons(); }
 void About(T t) { t.frame->About(); }
 void Units(T t) { t.frame->ChooseUnits(); }
 void Layout(T t) { t.frame->ChooseLayout(); }
+void Language(T t) { ChooseLanguage(t.frame); }
 void CoverageColors(T t) {
   CFdatViewerDoc* document = t.view ? t.view->Document() : nullptr;
   if (EditCoverageColors(t.frame, document) && document) CFdatViewerView::UpdateAllViews(document);
@@ -109,7 +111,7 @@ const std::vector<CommandSpec> kCommands = {
   {cmd::kViewStatusBar, "&Status Bar", 0, "", "", nullptr, "Show or hide the status bar", StatusBar, nullptr, StatusBarShown, true},
   {cmd::kUnits, "&Units...", IDS_MENU_UNITS, "", "", nullptr, "Choose the units of new reports", Units, nullptr, nullptr, false},
   {cmd::kLayout, "&Layout...", IDS_MENU_LAYOUT, "", "", nullptr, "Choose the layout of new reports", Layout, nullptr, nullptr, false},
-  {cmd::kLanguage, "&Language...", IDS_LANGUAGE, "...", "", nullptr, "Choose the language of the viewer", Nothing, Never, nullptr, false},
+  {cmd::kLanguage, "&Language...", IDS_LANGUAGE, "...", "", nullptr, "Choose the language of the viewer", Language, nullptr, nullptr, false},
   {cmd::kManualConsoleDisplay, "&Manual Console Display...", IDS_MENU_MANUAL_CONSOLE_DISPLAY, "", "", nullptr, "Show coverage applied at a zero rate", ManualConsole, HasView, nullptr, true},
   {cmd::kExportSettings, "&Export Settings...", IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, "Choose what the exports write", ExportSettings, nullptr, nullptr, false},
   {cmd::kEditMode, "", 0, "", "Ctrl+Alt+Shift+E", nullptr, "", EditMode, nullptr, nullptr, false},

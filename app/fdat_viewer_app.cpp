@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include "app/command_icons.h"
 #include "app/command_ids.h"
+#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
 #include "app/qt_message_box.h"
@@ -79,6 +82,8 @@ int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
+  // The language library the settings name gives every text from here on.
+  CLanguageScope language;
   const ShellRequest request = ParseShellRequest(args);
   const bool printing = request.kind == ShellRequest::Kind::Print || request.kind == ShellRequest::Kind::PrintTo;
   if (!HasDisplay()) {
@@ -101,6 +106,12 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
     QIcon::setThemeName(QStringLiteral("Adwaita"));
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   QApplication::setWindowIcon(DrawnCommandIcon(cmd::kMultiColor));
+  // Qt's own dialogs (file, print, colour) in the same language.
+  QTranslator qtTranslator;
+  if (language.Library() && language.Library()->QtTranslation() &&
+      qtTranslator.load(QLatin1String(language.Library()->QtTranslation()),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslator);
 
   KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_app.h"
 #include "app/master_report.h"
 #include "app/pdf_report.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   // any other failed write, instead of ending the program on the spot.
   std::signal(SIGXFSZ, SIG_IGN);
   if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
+
+  // The language library the settings name, for the usage message and the
+  // exports' messages.
+  CLanguageScope language;
 
   // Fonts need the GUI runtime (offscreen without a display); the exports
   // without pages do not.

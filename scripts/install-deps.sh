@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   libshp-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb

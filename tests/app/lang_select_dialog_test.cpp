@@ -1,0 +1,251 @@
+// The language dialog driven through its widgets on Qt's offscreen platform:
+// the languages it lists and preselects, OK with and without a choice, and
+// Options > Language in the main window with its restart message.
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLibraryInfo>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <memory>
+#include <string>
+
+#include "app/command_ids.h"
+#include "app/dialogs/lang_select_dialog.h"
+#include "app/dialogs/language_library.h"
+#include "app/fdat_viewer_mdi.h"
+#include "app/master_report.h"
+#include "core/config_file.h"
+#include "core/program_services.h"
+#include "core/string_table.h"
+#include "platform/message_box.h"
+#include "platform/program_paths.h"
+#include "platform/qt/qt_graphics.h"
+#include "platform/user_profile.h"
+
+namespace {
+
+const std::string kLayout = FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx";
+
+KFX_ConfigFile& Config() { return theProgramServices.GetConfigFile(); }
+
+QStringList Items(QListWidget* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+  return items;
+}
+
+QString Selected(QListWidget* list) {
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? QString() : selected.front()->text();
+}
+
+void ClickOk(QWidget* dialog) {
+  QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+void Select(QListWidget* list, const QString& name) {
+  const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+  QVERIFY(!found.isEmpty());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.front()).center());
+}
+
+}  // namespace
+
+class LangSelectDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString settings_;
+  std::string savedConfigName_;
+
+  QByteArray SettingsBytes() const {
+    QFile file(settings_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void WriteSettings(const QByteArray& bytes) {
+    QFile file(settings_);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    savedConfigName_ = Config().GetFileName();
+  }
+  void cleanupTestCase() { Config().SetFileName(savedConfigName_.c_str()); }
+  void init() {
+    static int serial = 0;
+    settings_ = dir_.filePath(QStringLiteral("settings%1.ini").arg(++serial));
+    Config().SetFileName(QFile::encodeName(settings_).constData());
+    KFX_SetActiveStrings(nullptr);
+  }
+
+  // The list holds string 61654's names, sorted, and nothing else.
+  void listsTheLanguagesSorted() {
+    CLangSelectDialog dialog(Config(), nullptr, QLocale::English);
+    QCOMPARE(Items(dialog.List()), (QStringList{"English", QString::fromUtf8("Español"), "Portuguese"}));
+    QCOMPARE(dialog.List()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("FDat Viewer - Language Setup"));
+    QCOMPARE(dialog.Group()->title(), QStringLiteral("Language"));
+  }
+
+  void preselectsFromTheSystemLanguage_data() {
+    QTest::addColumn<QLocale::Language>("system");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("English") << QLocale::English << "English";
+    QTest::newRow("Portuguese") << QLocale::Portuguese << "Portuguese";
+    QTest::newRow("Spanish") << QLocale::Spanish << "";
+    QTest::newRow("German") << QLocale::German << "";
+  }
+  void preselectsFromTheSystemLanguage() {
+    QFETCH(QLocale::Language, system);
+    QFETCH(QString, selected);
+    CLangSelectDialog dialog(Config(), nullptr, system);
+    QCOMPARE(Selected(dialog.List()), selected);
+  }
+
+  // OK with nothing selected keeps the dialog and the setting as they were.
+  void okWithoutAChoiceStaysOpen() {
+    WriteSettings("Language.Current=Portuguese\r\n");
+    CLangSelectDialog dialog(Config(), nullptr, QLocale::Spanish);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ClickOk(&dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(SettingsBytes(), QByteArray("Language.Current=Portuguese\r\n"));
+    QVERIFY(dialog.ChosenLanguage().empty());
+    dialog.reject();
+  }
+
+  void okWritesTheChoice_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("chosen");  // Windows-1252
+    QTest::newRow("Spanish") << QString::fromUtf8("Español") << QByteArray("Language.Current=Espa\xC3\xB1ol\r\n")
+                             << QByteArray("Espa\xF1ol");
+    QTest::newRow("Portuguese") << "Portuguese" << QByteArray("Language.Current=Portuguese\r\n")
+                                << QByteArray("Portuguese");
+    QTest::newRow("English") << "English" << QByteArray("Language.Current=English\r\n") << QByteArray("English");
+  }
+  void okWritesTheChoice() {
+    QFETCH(QString, language);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, chosen);
+    WriteSettings("Edit.Mode=1\r\nLanguage.Current=Nonsense\r\n");
+    CLangSelectDialog dialog(Config(), nullptr, QLocale::German);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Select(dialog.List(), language);
+    ClickOk(&dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(SettingsBytes(), QByteArray("Edit.Mode=1\r\n") + stored);
+    QCOMPARE(QByteArray::fromStdString(dialog.ChosenLanguage()), chosen);
+    // What was written chooses that language's library at the next start.
+    QCOMPARE(QByteArray::fromStdString(ReadLanguageSetting(Config())), chosen);
+  }
+
+  void cancelChangesNothing() {
+    WriteSettings("Language.Current=English\r\n");
+    CLangSelectDialog dialog(Config(), nullptr, QLocale::English);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Select(dialog.List(), "Portuguese");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(SettingsBytes(), QByteArray("Language.Current=English\r\n"));
+  }
+
+  // With the Spanish library active the dialog speaks Spanish, and still
+  // offers the names the settings know.
+  void spanishLibraryGivesSpanishTexts() {
+    WriteSettings("Language.Current=Espa\xC3\xB1ol\r\n");
+    CLanguageScope language(Config(), KFX_ExecutableFolder());
+    QVERIFY(language.Library());
+    CLangSelectDialog dialog(Config(), nullptr, QLocale::English);
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("FDat Viewer - Configuración de idioma"));
+    QCOMPARE(dialog.Group()->title(), QStringLiteral("Idioma"));
+    QCOMPARE(Items(dialog.List()), (QStringList{"English", QString::fromUtf8("Español"), "Portuguese"}));
+
+    // Qt's own dialogs follow with the translation the library names.
+    QTranslator qt;
+    QVERIFY(qt.load(QLatin1String(language.Library()->QtTranslation()),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QApplication::installTranslator(&qt));
+    QCOMPARE(QApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QApplication::removeTranslator(&qt);
+  }
+
+  void portugueseQtTranslationLoads() {
+    WriteSettings("Language.Current=Portuguese\r\n");
+    CLanguageScope language(Config(), KFX_ExecutableFolder());
+    QVERIFY(language.Library());
+    QTranslator qt;
+    QVERIFY(qt.load(QLatin1String(language.Library()->QtTranslation()),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QApplication::installTranslator(&qt));
+    QCOMPARE(QApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Salvar"));
+    QApplication::removeTranslator(&qt);
+  }
+
+  // Options > Language: the choice is written and the restart message names
+  // it; nothing on screen changes.
+  void menuCommandWritesAndSaysRestart() {
+    WriteSettings("Language.Current=English\r\n");
+    KFX_QtGraphics graphics;
+    KFX_SetGraphics(&graphics);
+    KFX_RecordingMessageBox messages;
+    KFX_MessageBoxHandler* previous = theProgramServices.SetMessageBoxHandler(&messages);
+    KFX_MemoryProfile profile;
+    profile.SetString("Layout", "Default", kLayout);
+    {
+      CFdatViewerMDI frame(profile);
+      frame.show();
+      QVERIFY(frame.Action(cmd::kLanguage)->isEnabled());
+      const QString menuText = frame.Action(cmd::kLanguage)->text();
+      bool shown = false;
+      QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<CLangSelectDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        Select(dialog->List(), QString::fromUtf8("Español"));
+        ClickOk(dialog);
+      });
+      QVERIFY(frame.RunCommand(cmd::kLanguage));
+      QVERIFY(shown);
+      // The main window writes its own settings to the file as well.
+      QVERIFY(SettingsBytes().contains("\nLanguage.Current=Espa\xC3\xB1ol\r\n"));
+      QCOMPARE(QByteArray::fromStdString(ReadLanguageSetting(Config())), QByteArray("Espa\xF1ol"));
+      QCOMPARE(messages.messages.size(), size_t{1});
+      QCOMPARE(QByteArray::fromStdString(messages.messages[0].text),
+               QByteArray("The language has been changed to Espa\xF1ol. This change will take affect after the "
+                          "Fdat Viewer is restarted."));
+      QVERIFY(messages.messages[0].icon == KFX_MessageIcon::Information);
+      QCOMPARE(frame.Action(cmd::kLanguage)->text(), menuText);
+      QVERIFY(&KFX_ActiveStrings() == &KFX_BuiltInStrings());
+    }
+    theProgramServices.SetMessageBoxHandler(previous);
+    KFX_SetGraphics(nullptr);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  LangSelectDialogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "lang_select_dialog_test.moc"
