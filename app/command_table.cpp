@@ -83,61 +83,61 @@ void ContextHelp(T) { QWhatsThis::enterWhatsThisMode(); }
 
 // clang-format off
 const std::vector<CommandSpec> kCommands = {
-  // id, text, string, suffix, shortcut, icon, status tip, run, enabled, checked, checkable
-  {cmd::kFileNew, "&New", 0, "", "Ctrl+N", "document-new", "Create a new report to preview the layout", New, nullptr, nullptr, false},
-  {cmd::kFileOpen, "&Open...", IDS_MENU_OPEN, "", "Ctrl+O", "document-open", "Open a job log", Open, nullptr, nullptr, false},
-  {cmd::kFileClose, "&Close", IDS_MENU_CLOSE, "", "", "window-close", "Close the active report", Close, HasView, nullptr, false},
-  {cmd::kExportShape, "&Shape File...", IDS_SHAPE_FILE, "", "", nullptr, "Export the job log as shapefiles", ExportShape, HasReport, nullptr, false},
-  {cmd::kExportXml, "&XML File...", IDS_XML_FILE, "", "", nullptr, "Export the job log as an XML file", ExportXml, HasReport, nullptr, false},
-  {cmd::kExportPdf, "&PDF File...", 0, "", "", nullptr, "Save the report as a PDF file", ExportPdf, HasReport, nullptr, false},
-  {cmd::kExportShapeDirect, "", 0, "", "", nullptr, "", ExportShapeDirect, HasReport, nullptr, false},
-  {cmd::kExportXmlDirect, "", 0, "", "", nullptr, "", ExportXmlDirect, HasReport, nullptr, false},
-  {cmd::kFilePrint, "&Print...", IDS_MENU_PRINT, "", "Ctrl+P", "document-print", "Print the report", Print, HasView, nullptr, false},
-  {cmd::kFilePrintPreview, "Print Pre&view", IDS_MENU_PRINT_PREVIEW, "", "", "document-print-preview", "Show the report as it will print", PrintPreview, HasView, nullptr, false},
-  {cmd::kFilePrintSetup, "P&rint Setup...", IDS_MENU_PRINT_SETUP, "", "", nullptr, "Choose the printer, paper and orientation", PrintSetup, nullptr, nullptr, false},
-  {cmd::kAppExit, "E&xit", IDS_MENU_EXIT, "", "", "application-exit", "Quit the viewer", Exit, nullptr, nullptr, false},
-  {cmd::kShowGrid, "Show &Grid", 0, "", "", nullptr, "Show the layout grid over the sheets", Grid, HasView, GridShown, true},
-  {cmd::kHand, "&Hand", IDS_MENU_HAND, "", "", "transform-move", "Pan the report with the mouse", Hand, HasView, HandOn, true},
-  {cmd::kShowReport, "Show &Report", 0, "", "", nullptr, "Show the report on the sheets", Report, HasView, ReportShown, true},
-  {cmd::kSingleColor, "&Single Color", IDS_MENU_SINGLE_COLOR, "", "", nullptr, "Show the coverage in one colour", Single, MultiColorAvailable, SingleColorChecked, true},
-  {cmd::kMultiColor, "&Multicolor", IDS_MENU_MULTICOLOR, "", "", nullptr, "Show the coverage by rate: low, on target, high", Multi, MultiColorAvailable, MultiColorChecked, true},
-  {cmd::kCoverageColors, "&Coverage Map Colors", IDS_MENU_COVERAGE_COLORS, "", "", nullptr, "Choose the coverage map colours", CoverageColors, nullptr, nullptr, false},
-  {cmd::kZoomIn, "Zoom &In", 0, "", "Ctrl++", "zoom-in", "Show the sheets larger", ZoomIn, CanZoomIn, nullptr, false},
-  {cmd::kZoomOut, "Zoom &Out", 0, "", "Ctrl+-", "zoom-out", "Show the sheets smaller", ZoomOut, CanZoomOut, nullptr, false},
-  {cmd::kZoomActual, "&Actual Size", 0, "", "Ctrl+0", "zoom-original", "Show the sheets at their true size", ZoomActual, HasView, nullptr, false},
-  {cmd::kZoomFitWidth, "Fit &Width", 0, "", "", "zoom-fit-width", "Fit the sheet's width to the window", FitWidth, HasView, nullptr, false},
-  {cmd::kZoomFitPage, "Fit &Page", 0, "", "", "zoom-fit-best", "Fit a whole sheet into the window", FitPage, HasView, nullptr, false},
-  {cmd::kViewToolbar, "&Toolbar", IDS_MENU_TOOLBAR, "", "", nullptr, "Show or hide the toolbar", Toolbar, nullptr, ToolbarShown, true},
-  {cmd::kViewStatusBar, "&Status Bar", 0, "", "", nullptr, "Show or hide the status bar", StatusBar, nullptr, StatusBarShown, true},
-  {cmd::kUnits, "&Units...", IDS_MENU_UNITS, "", "", nullptr, "Choose the units of new reports", Units, nullptr, nullptr, false},
-  {cmd::kLayout, "&Layout...", IDS_MENU_LAYOUT, "", "", nullptr, "Choose the layout of new reports", Layout, nullptr, nullptr, false},
-  {cmd::kLanguage, "&Language...", IDS_LANGUAGE, "...", "", nullptr, "Choose the language of the viewer", Language, nullptr, nullptr, false},
-  {cmd::kManualConsoleDisplay, "&Manual Console Display...", IDS_MENU_MANUAL_CONSOLE_DISPLAY, "", "", nullptr, "Show coverage applied at a zero rate", ManualConsole, HasView, nullptr, true},
-  {cmd::kExportSettings, "&Export Settings...", IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, "Choose what the exports write", ExportSettings, nullptr, nullptr, false},
-  {cmd::kEditMode, "", 0, "", "Ctrl+Alt+Shift+E", nullptr, "", EditMode, nullptr, nullptr, false},
-  {cmd::kEditFdat, "Edit Fdat...", IDS_MENU_EDIT_FDAT, "", "", nullptr, "Correct the job data of the job log", Nothing, Never, nullptr, false},
-  {cmd::kResetHistory, "Reset History", 0, "", "", nullptr, "Forget the earlier entries of the edit wizard", Nothing, Never, nullptr, false},
-  {cmd::kWindowNew, "&New Window", IDS_MENU_NEW_WINDOW, "", "", "window-new", "Open another window on the active report", NewWindow, HasView, nullptr, false},
-  {cmd::kWindowCascade, "&Cascade", IDS_MENU_CASCADE, "", "", nullptr, "Arrange the windows so that they overlap", Cascade, HasView, nullptr, false},
-  {cmd::kWindowTile, "&Tile", IDS_MENU_TILE, "", "", nullptr, "Arrange the windows side by side", Tile, HasView, nullptr, false},
-  {cmd::kWindowArrange, "&Arrange Icons", IDS_MENU_ARRANGE_ICONS, "", "", nullptr, "Line up the minimized windows", Arrange, HasView, nullptr, false},
-  {cmd::kHelpTopics, "&Help Topics", IDS_MENU_HELP_TOPICS, "", "F1", "help-contents", "List the help topics", Nothing, Never, nullptr, false},
-  {cmd::kContextHelp, "&Context Help", IDS_MENU_CONTEXT_HELP, "", "Shift+F1", "help-contextual", "Show help for the next thing clicked", ContextHelp, nullptr, nullptr, false},
-  {cmd::kAppAbout, "&About FdatViewer...", IDS_MENU_ABOUT, "", "", "help-about", "Show the program's version", About, nullptr, nullptr, false},
+  // id, menu text, plain string, suffix, shortcut, icon, status tip, run, enabled, checked, checkable
+  {cmd::kFileNew, IDS_ITEM_NEW, 0, "", "Ctrl+N", "document-new", IDS_TIP_NEW, New, nullptr, nullptr, false},
+  {cmd::kFileOpen, IDS_ITEM_OPEN, IDS_MENU_OPEN, "", "Ctrl+O", "document-open", IDS_TIP_OPEN, Open, nullptr, nullptr, false},
+  {cmd::kFileClose, IDS_ITEM_CLOSE, IDS_MENU_CLOSE, "", "", "window-close", IDS_TIP_CLOSE, Close, HasView, nullptr, false},
+  {cmd::kExportShape, IDS_ITEM_SHAPE_FILE, IDS_SHAPE_FILE, "", "", nullptr, IDS_TIP_SHAPE_FILE, ExportShape, HasReport, nullptr, false},
+  {cmd::kExportXml, IDS_ITEM_XML_FILE, IDS_XML_FILE, "", "", nullptr, IDS_TIP_XML_FILE, ExportXml, HasReport, nullptr, false},
+  {cmd::kExportPdf, IDS_ITEM_PDF_FILE, 0, "", "", nullptr, IDS_TIP_PDF_FILE, ExportPdf, HasReport, nullptr, false},
+  {cmd::kExportShapeDirect, 0, 0, "", "", nullptr, 0, ExportShapeDirect, HasReport, nullptr, false},
+  {cmd::kExportXmlDirect, 0, 0, "", "", nullptr, 0, ExportXmlDirect, HasReport, nullptr, false},
+  {cmd::kFilePrint, IDS_ITEM_PRINT, IDS_MENU_PRINT, "", "Ctrl+P", "document-print", IDS_TIP_PRINT, Print, HasView, nullptr, false},
+  {cmd::kFilePrintPreview, IDS_ITEM_PRINT_PREVIEW, IDS_MENU_PRINT_PREVIEW, "", "", "document-print-preview", IDS_TIP_PRINT_PREVIEW, PrintPreview, HasView, nullptr, false},
+  {cmd::kFilePrintSetup, IDS_ITEM_PRINT_SETUP, IDS_MENU_PRINT_SETUP, "", "", nullptr, IDS_TIP_PRINT_SETUP, PrintSetup, nullptr, nullptr, false},
+  {cmd::kAppExit, IDS_ITEM_EXIT, IDS_MENU_EXIT, "", "", "application-exit", IDS_TIP_EXIT, Exit, nullptr, nullptr, false},
+  {cmd::kShowGrid, IDS_ITEM_SHOW_GRID, 0, "", "", nullptr, IDS_TIP_SHOW_GRID, Grid, HasView, GridShown, true},
+  {cmd::kHand, IDS_ITEM_HAND, IDS_MENU_HAND, "", "", "transform-move", IDS_TIP_HAND, Hand, HasView, HandOn, true},
+  {cmd::kShowReport, IDS_ITEM_SHOW_REPORT, 0, "", "", nullptr, IDS_TIP_SHOW_REPORT, Report, HasView, ReportShown, true},
+  {cmd::kSingleColor, IDS_ITEM_SINGLE_COLOR, IDS_MENU_SINGLE_COLOR, "", "", nullptr, IDS_TIP_SINGLE_COLOR, Single, MultiColorAvailable, SingleColorChecked, true},
+  {cmd::kMultiColor, IDS_ITEM_MULTICOLOR, IDS_MENU_MULTICOLOR, "", "", nullptr, IDS_TIP_MULTICOLOR, Multi, MultiColorAvailable, MultiColorChecked, true},
+  {cmd::kCoverageColors, IDS_ITEM_COVERAGE_COLORS, IDS_MENU_COVERAGE_COLORS, "", "", nullptr, IDS_TIP_COVERAGE_COLORS, CoverageColors, nullptr, nullptr, false},
+  {cmd::kZoomIn, IDS_ITEM_ZOOM_IN, 0, "", "Ctrl++", "zoom-in", IDS_TIP_ZOOM_IN, ZoomIn, CanZoomIn, nullptr, false},
+  {cmd::kZoomOut, IDS_ITEM_ZOOM_OUT, 0, "", "Ctrl+-", "zoom-out", IDS_TIP_ZOOM_OUT, ZoomOut, CanZoomOut, nullptr, false},
+  {cmd::kZoomActual, IDS_ITEM_ZOOM_ACTUAL, 0, "", "Ctrl+0", "zoom-original", IDS_TIP_ZOOM_ACTUAL, ZoomActual, HasView, nullptr, false},
+  {cmd::kZoomFitWidth, IDS_ITEM_FIT_WIDTH, 0, "", "", "zoom-fit-width", IDS_TIP_FIT_WIDTH, FitWidth, HasView, nullptr, false},
+  {cmd::kZoomFitPage, IDS_ITEM_FIT_PAGE, 0, "", "", "zoom-fit-best", IDS_TIP_FIT_PAGE, FitPage, HasView, nullptr, false},
+  {cmd::kViewToolbar, IDS_ITEM_TOOLBAR, IDS_MENU_TOOLBAR, "", "", nullptr, IDS_TIP_TOOLBAR, Toolbar, nullptr, ToolbarShown, true},
+  {cmd::kViewStatusBar, IDS_ITEM_STATUS_BAR, 0, "", "", nullptr, IDS_TIP_STATUS_BAR, StatusBar, nullptr, StatusBarShown, true},
+  {cmd::kUnits, IDS_ITEM_UNITS, IDS_MENU_UNITS, "", "", nullptr, IDS_TIP_UNITS, Units, nullptr, nullptr, false},
+  {cmd::kLayout, IDS_ITEM_LAYOUT, IDS_MENU_LAYOUT, "", "", nullptr, IDS_TIP_LAYOUT, Layout, nullptr, nullptr, false},
+  {cmd::kLanguage, IDS_ITEM_LANGUAGE, IDS_LANGUAGE, "...", "", nullptr, IDS_TIP_LANGUAGE, Language, nullptr, nullptr, false},
+  {cmd::kManualConsoleDisplay, IDS_ITEM_MANUAL_CONSOLE_DISPLAY, IDS_MENU_MANUAL_CONSOLE_DISPLAY, "", "", nullptr, IDS_TIP_MANUAL_CONSOLE_DISPLAY, ManualConsole, HasView, nullptr, true},
+  {cmd::kExportSettings, IDS_ITEM_EXPORT_SETTINGS, IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, IDS_TIP_EXPORT_SETTINGS, ExportSettings, nullptr, nullptr, false},
+  {cmd::kEditMode, 0, 0, "", "Ctrl+Alt+Shift+E", nullptr, 0, EditMode, nullptr, nullptr, false},
+  {cmd::kEditFdat, IDS_ITEM_EDIT_FDAT, IDS_MENU_EDIT_FDAT, "", "", nullptr, IDS_TIP_EDIT_FDAT, Nothing, Never, nullptr, false},
+  {cmd::kResetHistory, IDS_ITEM_RESET_HISTORY, 0, "", "", nullptr, IDS_TIP_RESET_HISTORY, Nothing, Never, nullptr, false},
+  {cmd::kWindowNew, IDS_ITEM_NEW_WINDOW, IDS_MENU_NEW_WINDOW, "", "", "window-new", IDS_TIP_NEW_WINDOW, NewWindow, HasView, nullptr, false},
+  {cmd::kWindowCascade, IDS_ITEM_CASCADE, IDS_MENU_CASCADE, "", "", nullptr, IDS_TIP_CASCADE, Cascade, HasView, nullptr, false},
+  {cmd::kWindowTile, IDS_ITEM_TILE, IDS_MENU_TILE, "", "", nullptr, IDS_TIP_TILE, Tile, HasView, nullptr, false},
+  {cmd::kWindowArrange, IDS_ITEM_ARRANGE_ICONS, IDS_MENU_ARRANGE_ICONS, "", "", nullptr, IDS_TIP_ARRANGE_ICONS, Arrange, HasView, nullptr, false},
+  {cmd::kHelpTopics, IDS_ITEM_HELP_TOPICS, IDS_MENU_HELP_TOPICS, "", "F1", "help-contents", IDS_TIP_HELP_TOPICS, Nothing, Never, nullptr, false},
+  {cmd::kContextHelp, IDS_ITEM_CONTEXT_HELP, IDS_MENU_CONTEXT_HELP, "", "Shift+F1", "help-contextual", IDS_TIP_CONTEXT_HELP, ContextHelp, nullptr, nullptr, false},
+  {cmd::kAppAbout, IDS_ITEM_ABOUT, IDS_MENU_ABOUT, "", "", "help-about", IDS_TIP_ABOUT, About, nullptr, nullptr, false},
 };
 
 using K = MenuEntry::Kind;
-MenuEntry C(int id) { return {K::Command, id, nullptr, 0, {}}; }
-MenuEntry Sep() { return {K::Separator, 0, nullptr, 0, {}}; }
-MenuEntry Recent() { return {K::RecentFiles, cmd::kFileRecentFile, "Recent File", IDS_MENU_RECENT_FILE, {}}; }
-MenuEntry M(const char* text, uint32_t stringId, std::vector<MenuEntry> entries) {
-  return {K::Menu, 0, text, stringId, std::move(entries)};
+MenuEntry C(int id) { return {K::Command, id, 0, 0, {}}; }
+MenuEntry Sep() { return {K::Separator, 0, 0, 0, {}}; }
+MenuEntry Recent() { return {K::RecentFiles, cmd::kFileRecentFile, IDS_TITLE_RECENT_FILE, IDS_MENU_RECENT_FILE, {}}; }
+MenuEntry M(uint32_t textId, uint32_t stringId, std::vector<MenuEntry> entries) {
+  return {K::Menu, 0, textId, stringId, std::move(entries)};
 }
 MenuEntry ExportMenu() {
-  return M("&Export", IDS_MENU_EXPORT, {C(cmd::kExportShape), C(cmd::kExportXml), C(cmd::kExportPdf)});
+  return M(IDS_TITLE_EXPORT, IDS_MENU_EXPORT, {C(cmd::kExportShape), C(cmd::kExportXml), C(cmd::kExportPdf)});
 }
 MenuEntry HelpMenu() {
-  return M("&Help", IDS_HELP, {C(cmd::kHelpTopics), C(cmd::kContextHelp), Sep(), C(cmd::kAppAbout)});
+  return M(IDS_TITLE_HELP, IDS_HELP, {C(cmd::kHelpTopics), C(cmd::kContextHelp), Sep(), C(cmd::kAppAbout)});
 }
 // clang-format on
 
@@ -151,17 +151,28 @@ const CommandSpec* FindCommand(int id) {
   return nullptr;
 }
 
+QString CommandText(uint32_t id) {
+  if (id == 0) return QString();
+  // A library without the number (an older one) leaves the English text.
+  std::string text = KFX_LoadString(id);
+  if (text.empty()) {
+    const char* english = KFX_BuiltInStrings().Find(id);
+    if (english) text = english;
+  }
+  return KFX_FromWindows1252(text);
+}
+
 QString CommandLabel(const CommandSpec& spec, bool editMode) {
-  if (editMode || spec.stringId == 0) return QString::fromLatin1(spec.text);
+  if (editMode || spec.stringId == 0) return CommandText(spec.textId);
   const std::string text = KFX_LoadString(spec.stringId);
-  if (text.empty()) return QString::fromLatin1(spec.text);
+  if (text.empty()) return CommandText(spec.textId);
   return KFX_FromWindows1252(text) + QString::fromLatin1(spec.suffix);
 }
 
 QString MenuLabel(const MenuEntry& menu, bool editMode) {
-  if (editMode || menu.stringId == 0) return QString::fromLatin1(menu.text);
+  if (editMode || menu.stringId == 0) return CommandText(menu.textId);
   const std::string text = KFX_LoadString(menu.stringId);
-  return text.empty() ? QString::fromLatin1(menu.text) : KFX_FromWindows1252(text);
+  return text.empty() ? CommandText(menu.textId) : KFX_FromWindows1252(text);
 }
 
 bool RemovedOutsideEditMode(int id) { return id == cmd::kShowGrid || id == cmd::kShowReport; }
@@ -173,17 +184,17 @@ QAction* MakeCommandAction(const CommandSpec& spec, QObject* parent, bool editMo
   if (*spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText));
   const QIcon icon = CommandIcon(spec.id, spec.icon);
   if (!icon.isNull()) action->setIcon(icon);
-  action->setStatusTip(QString::fromLatin1(spec.statusTip));
+  action->setStatusTip(CommandText(spec.statusTipId));
   action->setCheckable(spec.checkable);
   return action;
 }
 
 const std::vector<MenuEntry>& MainMenuLayout() {
   static const std::vector<MenuEntry> layout = {
-      M("&File", IDS_MENU_FILE,
+      M(IDS_TITLE_FILE, IDS_MENU_FILE,
         {C(cmd::kFileNew), C(cmd::kFileOpen), Sep(), C(cmd::kFilePrintSetup), Sep(), Recent(), Sep(), C(cmd::kAppExit)}),
-      M("&View", IDS_MENU_VIEW, {C(cmd::kViewToolbar), C(cmd::kViewStatusBar)}),
-      M("&Options", IDS_MENU_OPTIONS, {C(cmd::kUnits), C(cmd::kLayout), C(cmd::kLanguage)}),
+      M(IDS_TITLE_VIEW, IDS_MENU_VIEW, {C(cmd::kViewToolbar), C(cmd::kViewStatusBar)}),
+      M(IDS_TITLE_OPTIONS, IDS_MENU_OPTIONS, {C(cmd::kUnits), C(cmd::kLayout), C(cmd::kLanguage)}),
       HelpMenu(),
   };
   return layout;
@@ -191,20 +202,20 @@ const std::vector<MenuEntry>& MainMenuLayout() {
 
 const std::vector<MenuEntry>& DocumentMenuLayout() {
   static const std::vector<MenuEntry> layout = {
-      M("&File", IDS_MENU_FILE,
+      M(IDS_TITLE_FILE, IDS_MENU_FILE,
         {C(cmd::kFileNew), C(cmd::kFileOpen), C(cmd::kFileClose), ExportMenu(), Sep(), C(cmd::kFilePrint),
          C(cmd::kFilePrintPreview), C(cmd::kFilePrintSetup), Sep(), Recent(), Sep(), C(cmd::kAppExit)}),
-      M("&View", IDS_MENU_VIEW,
-        {M("&Coverage Map", IDS_MENU_COVERAGE_MAP,
+      M(IDS_TITLE_VIEW, IDS_MENU_VIEW,
+        {M(IDS_TITLE_COVERAGE_MAP, IDS_MENU_COVERAGE_MAP,
            {C(cmd::kSingleColor), C(cmd::kMultiColor), Sep(), C(cmd::kCoverageColors)}),
          C(cmd::kHand), C(cmd::kShowGrid), C(cmd::kShowReport), Sep(), C(cmd::kZoomIn), C(cmd::kZoomOut),
          C(cmd::kZoomActual), C(cmd::kZoomFitWidth), C(cmd::kZoomFitPage), Sep(), C(cmd::kViewToolbar),
          C(cmd::kViewStatusBar)}),
-      M("&Options", IDS_MENU_OPTIONS,
+      M(IDS_TITLE_OPTIONS, IDS_MENU_OPTIONS,
         {C(cmd::kUnits), C(cmd::kLayout), C(cmd::kLanguage), Sep(), C(cmd::kManualConsoleDisplay),
          C(cmd::kExportSettings)}),
-      M("&Tools", IDS_MENU_TOOLS, {C(cmd::kEditFdat), C(cmd::kResetHistory)}),
-      M("&Window", IDS_MENU_WINDOW,
+      M(IDS_TITLE_TOOLS, IDS_MENU_TOOLS, {C(cmd::kEditFdat), C(cmd::kResetHistory)}),
+      M(IDS_TITLE_WINDOW, IDS_MENU_WINDOW,
         {C(cmd::kWindowNew), C(cmd::kWindowCascade), C(cmd::kWindowTile), C(cmd::kWindowArrange)}),
       HelpMenu(),
   };
@@ -213,7 +224,7 @@ const std::vector<MenuEntry>& DocumentMenuLayout() {
 
 const MenuEntry& ContextMenuLayout() {
   static const MenuEntry layout =
-      M("", 0,
+      M(0, 0,
         {C(cmd::kHand), ExportMenu(), Sep(), C(cmd::kFilePrint), C(cmd::kFilePrintPreview), Sep(),
          C(cmd::kEditFdat), Sep(), C(cmd::kFileClose)});
   return layout;

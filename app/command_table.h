@@ -27,12 +27,12 @@ struct CommandTarget {
 
 struct CommandSpec {
   int id;
-  const char* text;        // the menu text, with its mnemonic
-  uint32_t stringId;       // the plain label outside edit mode; 0 keeps the text
+  uint32_t textId;         // the menu text, with its mnemonic (string number; 0: none)
+  uint32_t stringId;       // the plain label outside edit mode; 0 keeps the menu text
   const char* suffix;      // follows the plain label ("..." for Language)
   const char* shortcut;    // a portable key sequence ("Ctrl+O"), or ""
   const char* icon;        // a freedesktop icon name, or nullptr
-  const char* statusTip;   // the status bar text while the item is highlighted
+  uint32_t statusTipId;    // the status bar text while the item is highlighted (0: none)
   void (*run)(const CommandTarget&);
   bool (*enabled)(const CommandTarget&);  // nullptr: always enabled
   bool (*checked)(const CommandTarget&);  // nullptr: no check rule
@@ -43,6 +43,9 @@ const std::vector<CommandSpec>& CommandTable();
 // nullptr when the table has no such command.
 const CommandSpec* FindCommand(int id);
 
+// The text of a string number as Qt shows it: the active table's, else the
+// built-in English one; empty for 0.
+QString CommandText(uint32_t id);
 // The label of a command: its menu text in edit mode, else its string.
 QString CommandLabel(const CommandSpec& spec, bool editMode);
 // Whether a command leaves the menus outside edit mode (Show Grid, Show
@@ -54,13 +57,14 @@ bool RemovedOutsideEditMode(int id);
 QAction* MakeCommandAction(const CommandSpec& spec, QObject* parent, bool editMode);
 
 // Menu layouts. A Command entry names a command, a Menu entry holds more
-// entries under a label (with a string number of its own).
+// entries under a label (with a string number of its own). Every text is a
+// string number, so a language library relabels menus, items and tips.
 struct MenuEntry {
   enum class Kind { Command, Separator, Menu, RecentFiles };
   Kind kind = Kind::Command;
   int id = 0;
-  const char* text = nullptr;
-  uint32_t stringId = 0;
+  uint32_t textId = 0;    // the menu text, with its mnemonic
+  uint32_t stringId = 0;  // the plain label outside edit mode
   std::vector<MenuEntry> entries;
 };
 
