@@ -200,6 +200,52 @@ class LangSelectDialogTest : public QObject {
     QApplication::removeTranslator(&qt);
   }
 
+  // With the Spanish library active the main window's menu bar, items and
+  // status tips are Spanish: plain labels outside edit mode, the menu texts
+  // with their mnemonics in it, and the menu text where no plain label exists.
+  void spanishLibraryRelabelsTheMenus_data() {
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("exit");
+    QTest::newRow("edit mode off") << false << QStringList{"Archivo", "Ver", "Opciones", "Ayuda"} << "Abrir"
+                                   << "Idioma..." << "Salir";
+    QTest::newRow("edit mode on") << true << QStringList{"&Archivo", "&Ver", "&Opciones", "A&yuda"} << "&Abrir..."
+                                  << "&Idioma..." << "&Salir";
+  }
+  void spanishLibraryRelabelsTheMenus() {
+    QFETCH(bool, editMode);
+    WriteSettings("Language.Current=Espa\xC3\xB1ol\r\n");
+    CLanguageScope language(Config(), KFX_ExecutableFolder());
+    QVERIFY(language.Library());
+    Config().SetBool("Edit.Mode", editMode);
+    KFX_QtGraphics graphics;
+    KFX_SetGraphics(&graphics);
+    KFX_MemoryProfile profile;
+    profile.SetString("Layout", "Default", kLayout);
+    {
+      CFdatViewerMDI frame(profile);
+      QStringList titles;
+      for (QAction* top : frame.menuBar()->actions()) titles << top->text();
+      QTEST(titles, "titles");
+      QTEST(frame.Action(cmd::kFileOpen)->text(), "open");
+      QTEST(frame.Action(cmd::kLanguage)->text(), "language");
+      QTEST(frame.Action(cmd::kAppExit)->text(), "exit");
+      // Items without a plain label keep their Spanish menu text.
+      QCOMPARE(frame.Action(cmd::kFileNew)->text(), QStringLiteral("&Nuevo"));
+      QCOMPARE(frame.Action(cmd::kViewStatusBar)->text(), QStringLiteral("Barra de &estado"));
+      QCOMPARE(frame.Action(cmd::kFileOpen)->statusTip(), QStringLiteral("Abrir un registro de trabajo"));
+      QCOMPARE(frame.Action(cmd::kZoomOut)->statusTip(), QString::fromUtf8("Mostrar las hojas más pequeñas"));
+      const QString recent = QStringLiteral("cmd%1").arg(cmd::kFileRecentFile);
+      QAction* none = frame.menuBar()->findChild<QAction*>(recent);
+      QVERIFY(none);
+      QCOMPARE(none->text(), QStringLiteral("Archivo reciente"));
+    }
+    Config().SetBool("Edit.Mode", false);
+    KFX_SetGraphics(nullptr);
+  }
+
   // Options > Language: the choice is written and the restart message names
   // it; nothing on screen changes.
   void menuCommandWritesAndSaysRestart() {
