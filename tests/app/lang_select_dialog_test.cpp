@@ -200,23 +200,34 @@ class LangSelectDialogTest : public QObject {
     QApplication::removeTranslator(&qt);
   }
 
-  // With the Spanish library active the main window's menu bar, items and
-  // status tips are Spanish: plain labels outside edit mode, the menu texts
-  // with their mnemonics in it, and the menu text where no plain label exists.
-  void spanishLibraryRelabelsTheMenus_data() {
+  // With a language library active the main window's menu bar, items,
+  // toolbar tips and status tips are in that language: plain labels outside
+  // edit mode, the menu texts with their mnemonics in it, and the menu text
+  // wherever no plain label exists.
+  void libraryRelabelsTheMenus_data() {
+    QTest::addColumn<QByteArray>("setting");
     QTest::addColumn<bool>("editMode");
     QTest::addColumn<QStringList>("titles");
-    QTest::addColumn<QString>("open");
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("exit");
-    QTest::newRow("edit mode off") << false << QStringList{"Archivo", "Ver", "Opciones", "Ayuda"} << "Abrir"
-                                   << "Idioma..." << "Salir";
-    QTest::newRow("edit mode on") << true << QStringList{"&Archivo", "&Ver", "&Opciones", "A&yuda"} << "&Abrir..."
-                                  << "&Idioma..." << "&Salir";
+    QTest::addColumn<QStringList>("items");  // Open, Language, Exit, New, Status Bar, Recent File
+    QTest::addColumn<QStringList>("tips");   // Open's tool tip, Open's and Zoom Out's status tips
+    const QStringList spanishTips{"Abrir", "Abrir un registro de trabajo", QString::fromUtf8("Mostrar las hojas más pequeñas")};
+    QTest::newRow("Spanish, edit mode off")
+        << QByteArray("Espa\xC3\xB1ol") << false << QStringList{"Archivo", "Ver", "Opciones", "Ayuda"}
+        << QStringList{"Abrir", "Idioma...", "Salir", "&Nuevo", "Barra de &estado", "Archivo reciente"} << spanishTips;
+    QTest::newRow("Spanish, edit mode on")
+        << QByteArray("Espa\xC3\xB1ol") << true << QStringList{"&Archivo", "&Ver", "&Opciones", "A&yuda"}
+        << QStringList{"&Abrir...", "&Idioma...", "&Salir", "&Nuevo", "Barra de &estado", "Archivo reciente"}
+        << spanishTips;
+    QTest::newRow("Portuguese, edit mode on")
+        << QByteArray("Portuguese") << true
+        << QStringList{"&Arquivo", QString::fromUtf8("&Exibir"), QString::fromUtf8("&Opções"), "Aj&uda"}
+        << QStringList{"&Abrir...", "&Idioma...", "&Sair", "&Novo", "Barra de &status", "Arquivo recente"}
+        << QStringList{"Abrir", "Abrir um registro de trabalho", "Mostrar as folhas menores"};
   }
-  void spanishLibraryRelabelsTheMenus() {
+  void libraryRelabelsTheMenus() {
+    QFETCH(QByteArray, setting);
     QFETCH(bool, editMode);
-    WriteSettings("Language.Current=Espa\xC3\xB1ol\r\n");
+    WriteSettings("Language.Current=" + setting + "\r\n");
     CLanguageScope language(Config(), KFX_ExecutableFolder());
     QVERIFY(language.Library());
     Config().SetBool("Edit.Mode", editMode);
@@ -229,18 +240,16 @@ class LangSelectDialogTest : public QObject {
       QStringList titles;
       for (QAction* top : frame.menuBar()->actions()) titles << top->text();
       QTEST(titles, "titles");
-      QTEST(frame.Action(cmd::kFileOpen)->text(), "open");
-      QTEST(frame.Action(cmd::kLanguage)->text(), "language");
-      QTEST(frame.Action(cmd::kAppExit)->text(), "exit");
-      // Items without a plain label keep their Spanish menu text.
-      QCOMPARE(frame.Action(cmd::kFileNew)->text(), QStringLiteral("&Nuevo"));
-      QCOMPARE(frame.Action(cmd::kViewStatusBar)->text(), QStringLiteral("Barra de &estado"));
-      QCOMPARE(frame.Action(cmd::kFileOpen)->statusTip(), QStringLiteral("Abrir un registro de trabajo"));
-      QCOMPARE(frame.Action(cmd::kZoomOut)->statusTip(), QString::fromUtf8("Mostrar las hojas más pequeñas"));
-      const QString recent = QStringLiteral("cmd%1").arg(cmd::kFileRecentFile);
-      QAction* none = frame.menuBar()->findChild<QAction*>(recent);
-      QVERIFY(none);
-      QCOMPARE(none->text(), QStringLiteral("Archivo reciente"));
+      // The empty Recent File entry is a menu item of its own.
+      QAction* recent = frame.menuBar()->findChild<QAction*>(QStringLiteral("cmd%1").arg(cmd::kFileRecentFile));
+      QVERIFY(recent);
+      const QStringList items{frame.Action(cmd::kFileOpen)->text(),      frame.Action(cmd::kLanguage)->text(),
+                              frame.Action(cmd::kAppExit)->text(),       frame.Action(cmd::kFileNew)->text(),
+                              frame.Action(cmd::kViewStatusBar)->text(), recent->text()};
+      QTEST(items, "items");
+      const QStringList tips{frame.Action(cmd::kFileOpen)->toolTip(), frame.Action(cmd::kFileOpen)->statusTip(),
+                             frame.Action(cmd::kZoomOut)->statusTip()};
+      QTEST(tips, "tips");
     }
     Config().SetBool("Edit.Mode", false);
     KFX_SetGraphics(nullptr);
