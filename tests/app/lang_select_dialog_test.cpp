@@ -210,7 +210,8 @@ class LangSelectDialogTest : public QObject {
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("items");  // Open, Language, Exit, New, Status Bar, Recent File
     QTest::addColumn<QStringList>("tips");   // Open's tool tip, Open's and Zoom Out's status tips
-    const QStringList spanishTips{"Abrir", "Abrir un registro de trabajo", QString::fromUtf8("Mostrar las hojas más pequeñas")};
+    const QStringList spanishTips{"Abrir", "Abrir un registro de trabajo",
+                                  QString::fromUtf8("Mostrar las hojas más pequeñas")};
     QTest::newRow("Spanish, edit mode off")
         << QByteArray("Espa\xC3\xB1ol") << false << QStringList{"Archivo", "Ver", "Opciones", "Ayuda"}
         << QStringList{"Abrir", "Idioma...", "Salir", "&Nuevo", "Barra de &estado", "Archivo reciente"} << spanishTips;
