@@ -74,12 +74,7 @@ int Export(const std::string& option, const std::string& job, const std::string&
 }  // namespace
 
 std::string UsageText() {
-  return "Command parameters: \n"
-         "\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\n"
-         "Export shape file example:\n"
-         "\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\n"
-         "Export XML file example:\n"
-         "\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat";
+  return KFX_LoadString(IDS_COMMAND_USAGE);
 }
 
 void PrepareMasterReport(KFX_UserProfile& profile) {

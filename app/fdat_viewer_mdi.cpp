@@ -496,9 +496,7 @@ void CFdatViewerMDI::ArrangeIcons() {
 void CFdatViewerMDI::ToggleEditMode() {
   editMode_ = !editMode_;
   theProgramServices.GetConfigFile().SetBool("Edit.Mode", editMode_);
-  statusBar()->showMessage(editMode_ ? QStringLiteral("Edit mode on: the menus of reports opened from now on show every item")
-                                     : QStringLiteral("Edit mode off"),
-                           5000);
+  statusBar()->showMessage(KFX_FromWindows1252(KFX_LoadString(editMode_ ? IDS_EDIT_MODE_ON : IDS_EDIT_MODE_OFF)), 5000);
 }
 
 void CFdatViewerMDI::ToggleToolbar() { toolbar_->setVisible(!toolbar_->isVisibleTo(this)); }

@@ -12,10 +12,6 @@
 namespace fdat_dialogs {
 namespace {
 
-// The OK and Cancel button texts of the language libraries.
-constexpr uint32_t kOkString = 1;
-constexpr uint32_t kCancelString = 2;
-
 QString TextOr(uint32_t id, const char* fallback) {
   const QString text = StringText(id);
   return text.isEmpty() ? QString::fromLatin1(fallback) : text;
@@ -25,8 +21,8 @@ QString TextOr(uint32_t id, const char* fallback) {
 
 QString StringText(uint32_t id) { return KFX_FromWindows1252(KFX_LoadString(id)); }
 
-QString OkText() { return TextOr(kOkString, "OK"); }
-QString CancelText() { return TextOr(kCancelString, "Cancel"); }
+QString OkText() { return TextOr(IDS_OK, "OK"); }
+QString CancelText() { return TextOr(IDS_CANCEL, "Cancel"); }
 
 QDialogButtonBox* MakeButtons(QDialog* dialog, bool withCancel) {
   auto* buttons = new QDialogButtonBox(dialog);

@@ -16,9 +16,9 @@ namespace fdat_dialogs {
 // The text of string `id` of the active table ("" when it has none).
 QString StringText(uint32_t id);
 
-// The texts of the OK and Cancel buttons: strings 1 and 2 of a language
-// library, "OK" and "Cancel" when the active table has none (the built-in
-// English table does not), so that a button is never left without a text.
+// The texts of the OK and Cancel buttons: strings 1 and 2 of the active
+// table, "OK" and "Cancel" when it has none, so that a button is never left
+// without a text.
 QString OkText();
 QString CancelText();
 

@@ -12,12 +12,13 @@
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
 #include "core/program_services.h"
+#include "core/string_ids.h"
 
 namespace {
 
 // A check box with its explanation beneath, indented to the box's text.
-QLabel* Explanation(const char* text) {
-  auto* label = new QLabel(QString::fromLatin1(text));
+QLabel* Explanation(uint32_t id) {
+  auto* label = new QLabel(fdat_dialogs::StringText(id));
   label->setWordWrap(true);
   label->setContentsMargins(20, 0, 0, 6);
   return label;
@@ -29,24 +30,22 @@ CExportSettingsDialog::CExportSettingsDialog(QWidget* parent)
     : CExportSettingsDialog(theProgramServices.GetConfigFile(), parent) {}
 
 CExportSettingsDialog::CExportSettingsDialog(KFX_ConfigFile& config, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Export Settings"));
+  setWindowTitle(fdat_dialogs::StringText(IDS_EXPORT_SETTINGS));
   weather_ = new ExportWeatherDialog(config, this);
 
-  zeroRate_ = new QCheckBox(QStringLiteral("Show Entire Vehicle Path"));
-  filter_ = new QCheckBox(QStringLiteral("Filter Boom Overlap"));
+  zeroRate_ = new QCheckBox(fdat_dialogs::StringText(IDS_SHOW_VEHICLE_PATH));
+  filter_ = new QCheckBox(fdat_dialogs::StringText(IDS_FILTER_BOOM_OVERLAP));
   connect(zeroRate_, &QCheckBox::toggled, this, [this](bool on) { options_.zeroRate = on; });
   connect(filter_, &QCheckBox::toggled, this, [this](bool on) { options_.filter = on; });
 
-  auto* settings = new QGroupBox(QStringLiteral("Settings:"));
+  auto* settings = new QGroupBox(fdat_dialogs::StringText(IDS_SETTINGS));
   auto* settingsLayout = new QVBoxLayout(settings);
   settingsLayout->addWidget(zeroRate_);
-  settingsLayout->addWidget(Explanation(
-      "Shows the entire vehicle path during the job.  This includes areas where the applied rate was zero."));
+  settingsLayout->addWidget(Explanation(IDS_SHOW_VEHICLE_PATH_NOTE));
   settingsLayout->addWidget(filter_);
-  settingsLayout->addWidget(
-      Explanation("Exported shapefiles may appear misshapen in sharp turns. Selecting this option cleans these areas."));
+  settingsLayout->addWidget(Explanation(IDS_FILTER_BOOM_OVERLAP_NOTE));
 
-  weatherButton_ = new QPushButton(QStringLiteral("Export Weather Settings"));
+  weatherButton_ = new QPushButton(fdat_dialogs::StringText(IDS_EXPORT_WEATHER_SETTINGS));
   weatherButton_->setAutoDefault(false);
   connect(weatherButton_, &QPushButton::clicked, this, &CExportSettingsDialog::ShowWeatherSettings);
   auto* weatherRow = new QHBoxLayout;

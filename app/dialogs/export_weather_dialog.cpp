@@ -11,14 +11,17 @@
 #include "app/dialogs/dialog_texts.h"
 #include "core/config_file.h"
 #include "core/program_services.h"
+#include "core/string_ids.h"
 #include "export/coverage_map_shapefile.h"
 
 namespace {
 
-constexpr const char* kFieldNames[ExportWeatherDialog::kFieldCount] = {
-    "Temperature", "Wind Direction", "Pressure", "Humidity", "Wind Speed", "Dew Point", "Max Wind"};
-constexpr const char* kFileNames[ExportWeatherDialog::kFileCount] = {"Product 1", "Product 2", "Product 3",
-                                                                     "Product 4", "Product 5", "GPS Points"};
+constexpr uint32_t kFieldNames[ExportWeatherDialog::kFieldCount] = {
+    IDS_WEATHER_TEMPERATURE, IDS_WEATHER_WIND_DIRECTION, IDS_WEATHER_PRESSURE, IDS_WEATHER_HUMIDITY,
+    IDS_WEATHER_WIND_SPEED,  IDS_WEATHER_DEW_POINT,      IDS_WEATHER_MAX_WIND};
+constexpr uint32_t kFileNames[ExportWeatherDialog::kFileCount] = {IDS_APPLY_PRODUCT_1, IDS_APPLY_PRODUCT_2,
+                                                                  IDS_APPLY_PRODUCT_3, IDS_APPLY_PRODUCT_4,
+                                                                  IDS_APPLY_PRODUCT_5, IDS_APPLY_GPS_POINTS};
 
 }  // namespace
 
@@ -27,20 +30,20 @@ ExportWeatherDialog::ExportWeatherDialog(QWidget* parent)
 
 ExportWeatherDialog::ExportWeatherDialog(KFX_ConfigFile& config, QWidget* parent)
     : QDialog(parent), config_(config) {
-  setWindowTitle(QStringLiteral("Export Weather Settings"));
+  setWindowTitle(fdat_dialogs::StringText(IDS_EXPORT_WEATHER_SETTINGS));
 
-  auto* fieldGroup = new QGroupBox(QStringLiteral("Create Fields"));
+  auto* fieldGroup = new QGroupBox(fdat_dialogs::StringText(IDS_CREATE_FIELDS));
   auto* fieldLayout = new QVBoxLayout(fieldGroup);
   for (int k = 0; k < kFieldCount; ++k) {
-    fields_[static_cast<std::size_t>(k)] = new QCheckBox(QString::fromLatin1(kFieldNames[k]));
+    fields_[static_cast<std::size_t>(k)] = new QCheckBox(fdat_dialogs::StringText(kFieldNames[k]));
     fieldLayout->addWidget(fields_[static_cast<std::size_t>(k)]);
   }
   fieldLayout->addStretch(1);
 
-  auto* fileGroup = new QGroupBox(QStringLiteral("Apply To"));
+  auto* fileGroup = new QGroupBox(fdat_dialogs::StringText(IDS_APPLY_TO));
   auto* fileLayout = new QVBoxLayout(fileGroup);
   for (int i = 0; i < kFileCount; ++i) {
-    files_[static_cast<std::size_t>(i)] = new QCheckBox(QString::fromLatin1(kFileNames[i]));
+    files_[static_cast<std::size_t>(i)] = new QCheckBox(fdat_dialogs::StringText(kFileNames[i]));
     fileLayout->addWidget(files_[static_cast<std::size_t>(i)]);
   }
   fileLayout->addStretch(1);

@@ -47,10 +47,10 @@ void CLayoutDialog::SetPath(const std::string& path) { path_->setText(QFile::dec
 std::string CLayoutDialog::GetPath() const { return QFile::encodeName(path_->text()).toStdString(); }
 
 void CLayoutDialog::Browse() {
-  QFileDialog dialog(this, QStringLiteral("Browse for Layout"));
+  QFileDialog dialog(this, StringText(IDS_BROWSE_FOR_LAYOUT));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Talvo Fdat Layout Templates (*.flyx)"), QStringLiteral("All Files (*)")});
+  dialog.setNameFilters({StringText(IDS_LAYOUT_FILTER), StringText(IDS_ALL_FILES_FILTER)});
   dialog.setDefaultSuffix(QStringLiteral("flyx"));
   dialog.setOption(QFileDialog::ReadOnly, true);
   const QFileInfo current(path_->text());

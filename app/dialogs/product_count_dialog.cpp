@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/dialog_texts.h"
+#include "core/string_ids.h"
 #include "jobdata/job_rules.h"
 
 namespace {
@@ -25,8 +26,8 @@ int ParseCount(const QString& text) {
 int CProductCount::MaxCount() { return FDAT_MAX_PRODUCTS; }
 
 CProductCount::CProductCount(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("New Report"));
-  auto* label = new QLabel(QStringLiteral("Number of Products:"));
+  setWindowTitle(fdat_dialogs::StringText(IDS_NEW_REPORT));
+  auto* label = new QLabel(fdat_dialogs::StringText(IDS_NUMBER_OF_PRODUCTS));
   count_ = new QLineEdit;
   count_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), count_));
   count_->setMaximumWidth(80);
@@ -36,9 +37,7 @@ CProductCount::CProductCount(QWidget* parent) : QDialog(parent) {
   row->addWidget(count_);
   row->addStretch(1);
 
-  auto* note = new QLabel(QStringLiteral(
-      "NOTE:  This does not create or open a FDAT file.  This mode can be used to preview the default Fdat Report "
-      "Layout Template."));
+  auto* note = new QLabel(fdat_dialogs::StringText(IDS_NEW_REPORT_NOTE));
   note->setWordWrap(true);
   note->setMinimumWidth(300);
 

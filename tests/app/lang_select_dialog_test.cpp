@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QFile>
+#include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QListWidget>
 #include <QMenuBar>
@@ -14,12 +17,19 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/command_ids.h"
+#include "app/dialogs/coverage_color_dialog.h"
+#include "app/dialogs/export_settings_dialog.h"
+#include "app/dialogs/export_weather_dialog.h"
 #include "app/dialogs/lang_select_dialog.h"
 #include "app/dialogs/language_library.h"
+#include "app/dialogs/layout_dialog.h"
+#include "app/dialogs/product_count_dialog.h"
+#include "app/dialogs/units_dialog.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/master_report.h"
 #include "core/config_file.h"
@@ -49,6 +59,16 @@ QString Selected(QListWidget* list) {
 
 void ClickOk(QWidget* dialog) {
   QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// Every text a dialog shows: its labels, buttons and check boxes, and group
+// titles.
+QStringList ShownTexts(QWidget* dialog) {
+  QStringList texts;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+  for (QGroupBox* group : dialog->findChildren<QGroupBox*>()) texts << group->title();
+  return texts;
 }
 
 void Select(QListWidget* list, const QString& name) {
@@ -185,6 +205,56 @@ class LangSelectDialogTest : public QObject {
     QVERIFY(QApplication::installTranslator(&qt));
     QCOMPARE(QApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     QApplication::removeTranslator(&qt);
+  }
+
+  // With the Spanish library active the option dialogs take their captions,
+  // labels, check boxes, group titles and OK/Cancel from it.
+  void spanishLibraryGivesSpanishOptionDialogs() {
+    WriteSettings("Language.Current=Espa\xC3\xB1ol\r\n");
+    CLanguageScope language(Config(), KFX_ExecutableFolder());
+    QVERIFY(language.Library());
+    struct Case {
+      const char* name;
+      std::function<std::unique_ptr<QDialog>()> make;
+      const char* title;
+      QStringList texts;
+      const char* cancel;  // nullptr: the dialog has no Cancel button
+    };
+    const Case cases[] = {
+        {"units", [] { return std::make_unique<CUnitsDialog>(); }, "Unidades",
+         {QString::fromUtf8("Sistema imperial (EE. UU.)")}, "Cancelar"},
+        {"layout", [] { return std::make_unique<CLayoutDialog>(); }, "Diseño predeterminado",
+         {QString::fromUtf8("Plantilla de diseño:"), "Examinar"}, "Cancelar"},
+        {"export settings", [] { return std::make_unique<CExportSettingsDialog>(Config()); },
+         "Opciones de exportación",
+         {QString::fromUtf8("Mostrar todo el recorrido del vehículo"),
+          QString::fromUtf8("Filtrar superposición de la barra"), "Opciones:",
+          QString::fromUtf8("Opciones de exportación del clima")},
+         "Cancelar"},
+        {"export weather", [] { return std::make_unique<ExportWeatherDialog>(Config()); },
+         "Opciones de exportación del clima",
+         {"Crear campos", "Aplicar a", "Temperatura", QString::fromUtf8("Punto de rocío"), "Producto 5",
+          "Puntos GPS"},
+         "Cancelar"},
+        {"new report", [] { return std::make_unique<CProductCount>(); }, "Nuevo informe",
+         {QString::fromUtf8("Número de productos:"), "Ayuda"}, nullptr},
+    };
+    for (const Case& c : cases) {
+      const std::unique_ptr<QDialog> dialog = c.make();
+      const QByteArray where(c.name);
+      QVERIFY2(dialog->windowTitle() == QString::fromUtf8(c.title), where.constData());
+      const QStringList shown = ShownTexts(dialog.get());
+      for (const QString& text : c.texts) QVERIFY2(shown.contains(text), (where + ": " + text.toUtf8()).constData());
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QVERIFY2(buttons, where.constData());
+      QVERIFY2(buttons->button(QDialogButtonBox::Ok)->text() == QStringLiteral("Aceptar"), where.constData());
+      QAbstractButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+      if (c.cancel) {
+        QVERIFY2(cancel && cancel->text() == QString::fromUtf8(c.cancel), where.constData());
+      } else {
+        QVERIFY2(!cancel, where.constData());
+      }
+    }
   }
 
   void portugueseQtTranslationLoads() {

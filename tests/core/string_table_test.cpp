@@ -183,6 +183,39 @@ const StringCase kNamedStrings[] = {
     {IDS_TIP_HELP_TOPICS, "List the help topics"},
     {IDS_TIP_CONTEXT_HELP, "Show help for the next thing clicked"},
     {IDS_TIP_ABOUT, "Show the program's version"},
+    {IDS_OK, "OK"},
+    {IDS_CANCEL, "Cancel"},
+    {IDS_EXPORT_SETTINGS, "Export Settings"},
+    {IDS_SHOW_VEHICLE_PATH, "Show Entire Vehicle Path"},
+    {IDS_FILTER_BOOM_OVERLAP, "Filter Boom Overlap"},
+    {IDS_SETTINGS, "Settings:"},
+    {IDS_SHOW_VEHICLE_PATH_NOTE, "Shows the entire vehicle path during the job.  This includes areas where the applied rate was zero."},
+    {IDS_FILTER_BOOM_OVERLAP_NOTE, "Exported shapefiles may appear misshapen in sharp turns. Selecting this option cleans these areas."},
+    {IDS_EXPORT_WEATHER_SETTINGS, "Export Weather Settings"},
+    {IDS_CREATE_FIELDS, "Create Fields"},
+    {IDS_APPLY_TO, "Apply To"},
+    {IDS_WEATHER_TEMPERATURE, "Temperature"},
+    {IDS_WEATHER_WIND_DIRECTION, "Wind Direction"},
+    {IDS_WEATHER_PRESSURE, "Pressure"},
+    {IDS_WEATHER_HUMIDITY, "Humidity"},
+    {IDS_WEATHER_WIND_SPEED, "Wind Speed"},
+    {IDS_WEATHER_DEW_POINT, "Dew Point"},
+    {IDS_WEATHER_MAX_WIND, "Max Wind"},
+    {IDS_APPLY_PRODUCT_1, "Product 1"},
+    {IDS_APPLY_PRODUCT_2, "Product 2"},
+    {IDS_APPLY_PRODUCT_3, "Product 3"},
+    {IDS_APPLY_PRODUCT_4, "Product 4"},
+    {IDS_APPLY_PRODUCT_5, "Product 5"},
+    {IDS_APPLY_GPS_POINTS, "GPS Points"},
+    {IDS_NEW_REPORT, "New Report"},
+    {IDS_NUMBER_OF_PRODUCTS, "Number of Products:"},
+    {IDS_NEW_REPORT_NOTE, "NOTE:  This does not create or open a FDAT file.  This mode can be used to preview the default Fdat Report Layout Template."},
+    {IDS_BROWSE_FOR_LAYOUT, "Browse for Layout"},
+    {IDS_LAYOUT_FILTER, "Talvo Fdat Layout Templates (*.flyx)"},
+    {IDS_ALL_FILES_FILTER, "All Files (*)"},
+    {IDS_EDIT_MODE_ON, "Edit mode on: the menus of reports opened from now on show every item"},
+    {IDS_EDIT_MODE_OFF, "Edit mode off"},
+    {IDS_COMMAND_USAGE, "Command parameters: \n\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\nExport shape file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\nExport XML file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat"},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {
@@ -215,13 +248,13 @@ TEST(StringTableTest, EveryStoredStringIsReachableNamedAndNonEmpty) {
     EXPECT_FALSE(text.empty()) << id;
     EXPECT_EQ(names.count(id), 1u) << id << " has no name in core/string_ids.h";
   }
-  // OK and Cancel come only from the language libraries.
-  EXPECT_EQ(found.count(1), 0u);
-  EXPECT_EQ(found.count(2), 0u);
+  // OK and Cancel are strings 1 and 2 of every table, the built-in one too.
+  EXPECT_EQ(found[1], "OK");
+  EXPECT_EQ(found[2], "Cancel");
 }
 
 TEST(StringTableTest, MissingNumbersGiveNoText) {
-  const uint32_t missing[] = {0, 1, 2, 8, 18087, 61440, 61441, 61698, 65535, 0xFFFFFFFFu};
+  const uint32_t missing[] = {0, 3, 4, 8, 18087, 61440, 61441, 61698, 65535, 0xFFFFFFFFu};
   for (uint32_t id : missing) {
     SCOPED_TRACE(id);
     EXPECT_EQ(KFX_BuiltInStrings().Find(id), nullptr);
