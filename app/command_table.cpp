@@ -82,7 +82,7 @@ void ExportSettings(T t) { EditExportSettings(t.frame, t.view ? t.view->Document
 void ContextHelp(T) { QWhatsThis::enterWhatsThisMode(); }
 
 // clang-format off
-const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandRecord> kCommands = {
   // id, menu text, plain string, suffix, shortcut, icon, status tip, run, enabled, checked, checkable
   {cmd::kFileNew, IDS_ITEM_NEW, 0, "", "Ctrl+N", "document-new", IDS_TIP_NEW, New, nullptr, nullptr, false},
   {cmd::kFileOpen, IDS_ITEM_OPEN, IDS_MENU_OPEN, "", "Ctrl+O", "document-open", IDS_TIP_OPEN, Open, nullptr, nullptr, false},
@@ -143,11 +143,11 @@ MenuEntry HelpMenu() {
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandTable() { return kCommands; }
+const std::vector<CommandRecord>& CommandTable() { return kCommands; }
 
-const CommandSpec* FindCommand(int id) {
-  for (const CommandSpec& spec : kCommands)
-    if (spec.id == id) return &spec;
+const CommandRecord* FindCommand(int id) {
+  for (const CommandRecord& command : kCommands)
+    if (command.id == id) return &command;
   return nullptr;
 }
 
@@ -162,11 +162,11 @@ QString CommandText(uint32_t id) {
   return KFX_FromWindows1252(text);
 }
 
-QString CommandLabel(const CommandSpec& spec, bool editMode) {
-  if (editMode || spec.stringId == 0) return CommandText(spec.textId);
-  const std::string text = KFX_LoadString(spec.stringId);
-  if (text.empty()) return CommandText(spec.textId);
-  return KFX_FromWindows1252(text) + QString::fromLatin1(spec.suffix);
+QString CommandLabel(const CommandRecord& command, bool editMode) {
+  if (editMode || command.stringId == 0) return CommandText(command.textId);
+  const std::string text = KFX_LoadString(command.stringId);
+  if (text.empty()) return CommandText(command.textId);
+  return KFX_FromWindows1252(text) + QString::fromLatin1(command.suffix);
 }
 
 QString MenuLabel(const MenuEntry& menu, bool editMode) {
@@ -177,15 +177,15 @@ QString MenuLabel(const MenuEntry& menu, bool editMode) {
 
 bool RemovedOutsideEditMode(int id) { return id == cmd::kShowGrid || id == cmd::kShowReport; }
 
-QAction* MakeCommandAction(const CommandSpec& spec, QObject* parent, bool editMode) {
-  auto* action = new QAction(CommandLabel(spec, editMode), parent);
-  action->setObjectName(QStringLiteral("cmd%1").arg(spec.id));
-  action->setData(spec.id);
-  if (*spec.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText));
-  const QIcon icon = CommandIcon(spec.id, spec.icon);
+QAction* MakeCommandAction(const CommandRecord& command, QObject* parent, bool editMode) {
+  auto* action = new QAction(CommandLabel(command, editMode), parent);
+  action->setObjectName(QStringLiteral("cmd%1").arg(command.id));
+  action->setData(command.id);
+  if (*command.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut), QKeySequence::PortableText));
+  const QIcon icon = CommandIcon(command.id, command.icon);
   if (!icon.isNull()) action->setIcon(icon);
-  action->setStatusTip(CommandText(spec.statusTipId));
-  action->setCheckable(spec.checkable);
+  action->setStatusTip(CommandText(command.statusTipId));
+  action->setCheckable(command.checkable);
   return action;
 }
 

@@ -25,7 +25,7 @@ struct CommandTarget {
   CFdatViewerView* view = nullptr;
 };
 
-struct CommandSpec {
+struct CommandRecord {
   int id;
   uint32_t textId;         // the menu text, with its mnemonic (string number; 0: none)
   uint32_t stringId;       // the plain label outside edit mode; 0 keeps the menu text
@@ -39,22 +39,22 @@ struct CommandSpec {
   bool checkable;
 };
 
-const std::vector<CommandSpec>& CommandTable();
+const std::vector<CommandRecord>& CommandTable();
 // nullptr when the table has no such command.
-const CommandSpec* FindCommand(int id);
+const CommandRecord* FindCommand(int id);
 
 // The text of a string number as Qt shows it: the active table's, else the
 // built-in English one; empty for 0.
 QString CommandText(uint32_t id);
 // The label of a command: its menu text in edit mode, else its string.
-QString CommandLabel(const CommandSpec& spec, bool editMode);
+QString CommandLabel(const CommandRecord& command, bool editMode);
 // Whether a command leaves the menus outside edit mode (Show Grid, Show
 // Report).
 bool RemovedOutsideEditMode(int id);
 
 // A QAction for the command (no connection made): object name "cmd<id>",
 // data the identifier, label, shortcut, icon, tips, checkable state.
-QAction* MakeCommandAction(const CommandSpec& spec, QObject* parent, bool editMode);
+QAction* MakeCommandAction(const CommandRecord& command, QObject* parent, bool editMode);
 
 // Menu layouts. A Command entry names a command, a Menu entry holds more
 // entries under a label (with a string number of its own). Every text is a

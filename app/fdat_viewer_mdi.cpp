@@ -144,23 +144,23 @@ std::string CFdatViewerMDI::CommandLine() const {
 // ---- commands and menus ------------------------------------------------------
 
 void CFdatViewerMDI::CreateActions() {
-  for (const CommandSpec& spec : CommandTable()) {
-    QAction* action = MakeCommandAction(spec, this, menuEditMode_);
-    if (spec.id == cmd::kEditMode || spec.id == cmd::kExportShapeDirect || spec.id == cmd::kExportXmlDirect) {
+  for (const CommandRecord& command : CommandTable()) {
+    QAction* action = MakeCommandAction(command, this, menuEditMode_);
+    if (command.id == cmd::kEditMode || command.id == cmd::kExportShapeDirect || command.id == cmd::kExportXmlDirect) {
       action->setShortcutContext(Qt::ApplicationShortcut);
     } else {
       action->setShortcutContext(Qt::WindowShortcut);
     }
     // Accelerators work whether or not a menu shows the command.
     addAction(action);
-    const CommandSpec* command = &spec;
-    connect(action, &QAction::triggered, this, [this, command, action] {
+    const CommandRecord* record = &command;
+    connect(action, &QAction::triggered, this, [this, record, action] {
       // Qt flips the check mark of a checkable item before it reports the
       // click; the handler decides, so put it back first.
-      if (command->checkable) action->setChecked(!action->isChecked());
-      RunCommand(command->id);
+      if (record->checkable) action->setChecked(!action->isChecked());
+      RunCommand(record->id);
     });
-    actions_[spec.id] = action;
+    actions_[command.id] = action;
   }
   // Zoom In also answers to Ctrl+= (the plus sign without shift).
   actions_[cmd::kZoomIn]->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
@@ -224,8 +224,8 @@ void CFdatViewerMDI::AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& e
 }
 
 void CFdatViewerMDI::BuildMenus() {
-  for (const CommandSpec& spec : CommandTable())
-    if (QAction* action = Action(spec.id)) action->setText(CommandLabel(spec, menuEditMode_));
+  for (const CommandRecord& command : CommandTable())
+    if (QAction* action = Action(command.id)) action->setText(CommandLabel(command, menuEditMode_));
   QMenuBar* bar = menuBar();
   bar->clear();
   for (const MenuEntry& top : documentMenus_ ? DocumentMenuLayout() : MainMenuLayout()) {
@@ -238,19 +238,19 @@ void CFdatViewerMDI::BuildMenus() {
 void CFdatViewerMDI::UpdateCommandUi() {
   const CommandTarget target{this, ActiveView()};
   for (const auto& [id, action] : actions_) {
-    const CommandSpec* spec = FindCommand(id);
-    if (!spec) continue;
-    action->setEnabled(!spec->enabled || spec->enabled(target));
-    if (spec->checked) action->setChecked(spec->checked(target));
+    const CommandRecord* command = FindCommand(id);
+    if (!command) continue;
+    action->setEnabled(!command->enabled || command->enabled(target));
+    if (command->checked) action->setChecked(command->checked(target));
   }
 }
 
 bool CFdatViewerMDI::RunCommand(int id) {
-  const CommandSpec* spec = FindCommand(id);
-  if (!spec) return false;
+  const CommandRecord* command = FindCommand(id);
+  if (!command) return false;
   const CommandTarget target{this, ActiveView()};
-  if (spec->enabled && !spec->enabled(target)) return false;
-  spec->run(target);
+  if (command->enabled && !command->enabled(target)) return false;
+  command->run(target);
   UpdateCommandUi();
   return true;
 }

@@ -405,13 +405,13 @@ void AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries, bool editMod
       case MenuEntry::Kind::Menu: AddEntries(menu->addMenu(MenuLabel(entry, editMode)), entry.entries, editMode, target); break;
       case MenuEntry::Kind::RecentFiles: break;
       case MenuEntry::Kind::Command: {
-        const CommandSpec* spec = FindCommand(entry.id);
-        if (!spec || (!editMode && RemovedOutsideEditMode(entry.id))) break;
-        QAction* action = MakeCommandAction(*spec, menu, editMode);
-        action->setEnabled(!spec->enabled || spec->enabled(target));
-        if (spec->checked) action->setChecked(spec->checked(target));
-        QObject::connect(action, &QAction::triggered, menu, [spec, target] {
-          spec->run(target);
+        const CommandRecord* command = FindCommand(entry.id);
+        if (!command || (!editMode && RemovedOutsideEditMode(entry.id))) break;
+        QAction* action = MakeCommandAction(*command, menu, editMode);
+        action->setEnabled(!command->enabled || command->enabled(target));
+        if (command->checked) action->setChecked(command->checked(target));
+        QObject::connect(action, &QAction::triggered, menu, [command, target] {
+          command->run(target);
           if (target.frame) target.frame->UpdateCommandUi();
         });
         menu->addAction(action);
