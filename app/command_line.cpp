@@ -104,7 +104,7 @@ bool IsCommandLineRequest(const std::vector<std::string>& args) {
 
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks) {
   if (args.size() == 1 && (args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?")) {
-    theProgramServices.ShowMessage(UsageText().c_str(), "Help", KFX_MessageIcon::Information);
+    theProgramServices.ShowMessage(UsageText().c_str(), KFX_LoadString(IDS_HELP).c_str(), KFX_MessageIcon::Information);
     return 0;
   }
   if (args.size() == 2 && (args[0] == "-d" || args[0] == "-x")) return Export(args[0], args[1], "", hooks);
