@@ -1,0 +1,37 @@
+#pragma once
+// Texts of the edit wizard: strings of the active string table, and the
+// record's fixed-size Windows-1252 text fields shown in and read back from
+// Qt's Unicode controls.
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace fdat_edit {
+
+// The text of string `id` of the active table ("" when it has none).
+QString StringText(uint32_t id);
+
+// A record's text field: the bytes up to the first zero, never past `size`.
+QString FieldText(const char* field, std::size_t size);
+template <std::size_t N>
+QString FieldText(const char (&field)[N]) {
+  return FieldText(field, N);
+}
+
+// Stores `text` in a record's text field of `size` bytes: converted to
+// Windows-1252 (characters the code page lacks become '?'), cut to at most
+// `limit` characters and never more than size - 1, the rest of the field
+// zeroed. Carriage returns are dropped, so line breaks are stored as a line
+// feed alone.
+void SetField(char* field, std::size_t size, const QString& text, int limit);
+template <std::size_t N>
+void SetField(char (&field)[N], const QString& text, int limit) {
+  SetField(field, N, text, limit);
+}
+
+// Text that fits a control accepting `limit` characters of the record:
+// carriage returns dropped, cut to `limit` Windows-1252 characters.
+QString FitText(const QString& text, int limit);
+
+}  // namespace fdat_edit
