@@ -60,7 +60,7 @@ bool CCancelDialog::Ask() {
 CSavingChangesDialog::CSavingChangesDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("186"));
   setModal(false);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   message_ = new QLabel(fdat_edit::StringText(IDS_SAVING_TO_FDAT_FILE), this);
@@ -81,7 +81,11 @@ void CSavingChangesDialog::ShowCentred() {
   } else if (QScreen* screen = QApplication::primaryScreen()) {
     area = screen->availableGeometry();
   }
-  if (area.isValid()) move(area.center() - rect().center());
+  if (area.isValid()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+  }
   show();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
