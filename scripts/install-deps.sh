@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n
   libshp-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation xvfb
+  fonts-liberation xvfb dpkg-dev
   gdal-bin libxml2-utils hyperfine
 )
 
