@@ -166,6 +166,7 @@ QComboBox* CEditPage::NewNameBox(const char* id, int limit) {
   box->setMinimumWidth(kEditWidth);
   box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   box->setMinimumContentsLength(12);
+  box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return box;
 }
 
