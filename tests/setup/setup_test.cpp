@@ -233,6 +233,8 @@ void SetupTest::anInstallerThatCannotStartIsReported_data() {
   QTest::newRow("missing") << "missing" << "does not exist";
   QTest::newRow("not executable") << "not executable" << "not executable";
   QTest::newRow("a folder") << "folder" << "folder";
+  // Executable, but the system cannot run it: its interpreter is missing.
+  QTest::newRow("no interpreter") << "no interpreter" << "No such file";
 }
 
 void SetupTest::anInstallerThatCannotStartIsReported() {
@@ -247,6 +249,12 @@ void SetupTest::anInstallerThatCannotStartIsReported() {
     file.write("#!/bin/sh\ntouch '" + fixture.marker.toUtf8() + "'\n");
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+  } else if (problem == QLatin1String("no interpreter")) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/nonexistent/interpreter\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   } else if (problem == QLatin1String("folder")) {
     QVERIFY(QDir().mkpath(path));
   }
@@ -254,7 +262,7 @@ void SetupTest::anInstallerThatCannotStartIsReported() {
   LanguageSetupDialog dialog(QLocale::English, fixture.launcher);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  MessageCatcher catcher(problem == QLatin1String("missing") ? QStringLiteral("setup-missing-installer") : QString());
+  MessageCatcher catcher(QStringLiteral("setup-") + QString(problem).replace(QLatin1Char(' '), QLatin1Char('-')));
   ClickButton(dialog, QDialogButtonBox::Ok);
 
   QVERIFY(catcher.seen);
