@@ -52,7 +52,10 @@ for language_entry in "${languages[@]}"; do
     dir="$work/$language/$name"
     mkdir -p "$dir/settings folder"
     file="$dir/settings folder/FdatViewer.ini"
+    # The cases are printf formats, for their CR, LF and 8-bit bytes.
+    # shellcheck disable=SC2059
     [ "$before" = "-" ] || printf "$before" >"$file"
+    # shellcheck disable=SC2059
     printf "${after//@/Language.Current=$value\\r\\n}" >"$dir/expected"
     if ! out=$("$installer" --settings-only "$file" 2>&1); then
       echo "FAILED: $language, $name: the installer failed: $out"
