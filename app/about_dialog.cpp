@@ -7,6 +7,7 @@
 
 #include "app/command_icons.h"
 #include "app/command_ids.h"
+#include "app/dialogs/dialog_texts.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/qt/windows1252.h"
@@ -23,7 +24,7 @@ QString CAboutDlg::VersionText() {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const QString name = KFX_FromWindows1252(KFX_LoadString(IDS_APP_TITLE));
-  setWindowTitle(QStringLiteral("About %1").arg(name));
+  setWindowTitle(fdat_dialogs::StringText(IDS_ABOUT_CAPTION, {name}));
   auto* icon = new QLabel;
   icon->setPixmap(DrawnCommandIcon(cmd::kMultiColor).pixmap(48, 48));
   auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(name.toHtmlEscaped()));
@@ -32,7 +33,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* text = new QVBoxLayout;
   text->addWidget(title);
   text->addWidget(version);
-  text->addWidget(new QLabel(QStringLiteral("Application reports of job logs")));
+  text->addWidget(new QLabel(fdat_dialogs::StringText(IDS_ABOUT_PURPOSE)));
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addLayout(text, 1);

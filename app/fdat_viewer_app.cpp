@@ -15,6 +15,7 @@
 #include "app/fdat_viewer_view.h"
 #include "app/qt_message_box.h"
 #include "core/program_services.h"
+#include "core/c_number.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/qt/qt_graphics.h"
@@ -67,10 +68,11 @@ int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
   QPrinter& printer = frame.Printer();
   if (request.kind == ShellRequest::Kind::PrintTo) printer.setPrinterName(QString::fromLocal8Bit(request.printer.c_str()));
   if (!printer.isValid() || printer.printerName().isEmpty()) {
-    const std::string which = request.kind == ShellRequest::Kind::PrintTo
-                                  ? "The printer \"" + request.printer + "\" is not known here."
-                                  : std::string("No default printer is set up.");
-    theProgramServices.ShowMessage((which + " " + request.path + " was not printed.").c_str(),
+    const std::string which =
+        request.kind == ShellRequest::Kind::PrintTo
+            ? KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), request.path.c_str())
+            : KFX_Format(KFX_LoadString(IDS_NO_DEFAULT_PRINTER).c_str(), request.path.c_str());
+    theProgramServices.ShowMessage(which.c_str(),
                                    KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
     return 1;
   }

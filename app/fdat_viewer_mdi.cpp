@@ -29,6 +29,8 @@
 #include "app/dialogs/product_count_dialog.h"
 #include "app/dialogs/units_dialog.h"
 #include "core/program_services.h"
+#include "app/dialogs/dialog_texts.h"
+#include "core/c_number.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/program_paths.h"
@@ -67,9 +69,9 @@ CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
   CreateActions();
   BuildToolbar();
   // The idle text comes back whenever a passing message ends.
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  statusBar()->showMessage(fdat_dialogs::StringText(IDS_STATUS_READY));
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
-    if (text.isEmpty()) statusBar()->showMessage(QStringLiteral("Ready"));
+    if (text.isEmpty()) statusBar()->showMessage(fdat_dialogs::StringText(IDS_STATUS_READY));
   });
 
   // The default layout and the units of the user's profile.
@@ -127,8 +129,7 @@ void CFdatViewerMDI::LoadDefaultLayout() {
   if (TheMasterReport().LoadTemplate(path.c_str())) {
     layoutError_.clear();
   } else {
-    layoutError_ = "The layout template " + path +
-                   " could not be read. Reports show empty pages until a layout is chosen.";
+    layoutError_ = KFX_Format(KFX_LoadString(IDS_LAYOUT_UNREADABLE_START).c_str(), path.c_str());
     theProgramServices.DebugPrintf("The layout %s could not be loaded.", path.c_str());
   }
 }
@@ -314,9 +315,10 @@ bool CFdatViewerMDI::OpenDocument(const std::string& path) {
   AddView(document);
   AddRecentFile(absolute);
   if (!document->JobLogRead())
-    PostMessage(path + " is not a job log, or it is damaged from its start: the report shows what could be read.",
+    PostMessage(KFX_Format(KFX_LoadString(IDS_NOT_A_JOB_LOG).c_str(), path.c_str()),
                 KFX_LoadString(IDS_APP_TITLE));
-  statusBar()->showMessage(QStringLiteral("%1: %2 sheets").arg(info.fileName()).arg(document->PageCount()), 5000);
+  statusBar()->showMessage(
+      fdat_dialogs::StringText(IDS_STATUS_SHEETS, {info.fileName(), QString::number(document->PageCount())}), 5000);
   return true;
 }
 
@@ -426,8 +428,9 @@ void CFdatViewerMDI::OpenRecentFile(int index) {
 void CFdatViewerMDI::FileOpen() {
   QString folder;
   if (!recent_.empty()) folder = QFileInfo(ToQt(recent_.front())).absolutePath();
-  const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), folder,
-                                                          QStringLiteral("Fdat Files (*.fdat);;All Files (*)"));
+  const QStringList paths = QFileDialog::getOpenFileNames(
+      this, fdat_dialogs::StringText(IDS_MENU_OPEN), folder,
+      fdat_dialogs::StringText(IDS_FILTER_FDAT) + QStringLiteral(";;") + fdat_dialogs::StringText(IDS_ALL_FILES_FILTER));
   for (const QString& path : paths) OpenDocument(FromQt(path));
 }
 
@@ -461,8 +464,8 @@ void CFdatViewerMDI::ChooseLayout() {
                                    trial.GetJobSection()->items.GetCount() > 0 ||
                                    (product && product->items.GetCount() > 0));
   if (!layout) {
-    const std::string text = "The layout template " + path + " could not be read. The layout stays as it was.";
-    theProgramServices.ShowMessage(text.c_str(), "Layout", KFX_MessageIcon::Warning);
+    const std::string text = KFX_Format(KFX_LoadString(IDS_LAYOUT_UNREADABLE_KEPT).c_str(), path.c_str());
+    theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_LAYOUT_CAPTION).c_str(), KFX_MessageIcon::Warning);
     return;
   }
   if (TheMasterReport().LoadTemplate(full.c_str())) layoutPath_ = full;

@@ -26,6 +26,7 @@
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
 #include "core/program_services.h"
+#include "app/dialogs/dialog_texts.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/qt/qt_page_surface.h"
@@ -73,8 +74,8 @@ bool MayReplace(QWidget* parent, const QStringList& existing) {
   if (existing.isEmpty()) return true;
   QString list = existing.mid(0, 8).join(QLatin1Char('\n'));
   if (existing.size() > 8) list += QStringLiteral("\n...");
-  return QMessageBox::question(parent, QStringLiteral("Replace Files"),
-                               QStringLiteral("These files already exist:\n%1\n\nDo you want to replace them?").arg(list),
+  return QMessageBox::question(parent, fdat_dialogs::StringText(IDS_REPLACE_FILES),
+                               fdat_dialogs::StringText(IDS_REPLACE_QUESTION, {list}),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -112,7 +113,7 @@ CFdatViewerView::CFdatViewerView(std::shared_ptr<CFdatViewerDoc> document, CFdat
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(false);
-  setWhatsThis(QStringLiteral("The application report of the job log, one Letter sheet under the other."));
+  setWhatsThis(fdat_dialogs::StringText(IDS_VIEW_WHATS_THIS));
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
     // A click in the trough moves a whole sheet, as Page Up and Page Down do.
     connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
@@ -243,7 +244,7 @@ void CFdatViewerView::SetZoom(double zoom) {
   UpdateScrollBars();
   ScrollToExact(cx - port.width() / 2.0 / ScaleX(), cy - port.height() / 2.0 / ScaleY());
   if (frame_) {
-    frame_->statusBar()->showMessage(QStringLiteral("Zoom %1%").arg(std::lround(zoom_ * 100)), 3000);
+    frame_->statusBar()->showMessage(fdat_dialogs::StringText(IDS_STATUS_ZOOM, {QString::number(std::lround(zoom_ * 100))}), 3000);
     frame_->UpdateCommandUi();
   }
 }
@@ -481,7 +482,7 @@ bool CFdatViewerView::RunBusy(Export&& run) {
 
 bool CFdatViewerView::ExportShapeTo(const std::string& path) {
   const bool ok = RunBusy([&] { return document_->ExportShapeFiles(path); });
-  Status(frame_, ok ? QStringLiteral("Shapefiles written beside %1").arg(ToQt(path)) : QStringLiteral("The shapefiles were not written"));
+  Status(frame_, ok ? fdat_dialogs::StringText(IDS_SHAPE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_SHAPE_NOT_WRITTEN));
   return ok;
 }
 
@@ -492,13 +493,13 @@ bool CFdatViewerView::ExportXmlTo(const std::string& path) {
     return false;
   }
   const bool ok = RunBusy([&] { return document_->ExportXML(path); });
-  Status(frame_, ok ? QStringLiteral("%1 written").arg(ToQt(path)) : QStringLiteral("The XML file was not written"));
+  Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_XML_NOT_WRITTEN));
   return ok;
 }
 
 bool CFdatViewerView::ExportPdfTo(const std::string& path) {
   const bool ok = RunBusy([&] { return WriteReportPdf(*document_, path); });
-  Status(frame_, ok ? QStringLiteral("%1 written").arg(ToQt(path)) : QStringLiteral("The PDF file was not written"));
+  Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_PDF_NOT_WRITTEN));
   ShowDeferredMessage();
   return ok;
 }
@@ -507,14 +508,14 @@ void CFdatViewerView::ExportShapeDirect() { ExportShapeTo(document_->GetShapeFil
 void CFdatViewerView::ExportXmlDirect() { ExportXmlTo(document_->GetXMLFileName()); }
 
 void CFdatViewerView::ExportShapeWithDialog() {
-  const QString path = AskSavePath(this, QStringLiteral("Export Shape File"), QStringLiteral("Shape File (*.shp)"),
+  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_SHAPE_CAPTION), fdat_dialogs::StringText(IDS_FILTER_SHAPE),
                                    QStringLiteral("shp"), ToQt(document_->GetShapeFileName()));
   if (path.isEmpty() || !MayReplace(this, ExistingShapeFiles(path))) return;
   ExportShapeTo(FromQt(path));
 }
 
 void CFdatViewerView::ExportXmlWithDialog() {
-  const QString path = AskSavePath(this, QStringLiteral("Export XML File"), QStringLiteral("XML File (*.xml)"),
+  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_XML_CAPTION), fdat_dialogs::StringText(IDS_FILTER_XML),
                                    QStringLiteral("xml"), ToQt(document_->GetXMLFileName()));
   if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
   ExportXmlTo(FromQt(path));
@@ -523,7 +524,7 @@ void CFdatViewerView::ExportXmlWithDialog() {
 void CFdatViewerView::ExportPdfWithDialog() {
   QString proposed = ToQt(document_->GetXMLFileName());
   if (proposed.endsWith(QLatin1String(".xml"))) proposed.chop(4);
-  const QString path = AskSavePath(this, QStringLiteral("Export PDF File"), QStringLiteral("PDF File (*.pdf)"),
+  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_PDF_CAPTION), fdat_dialogs::StringText(IDS_FILTER_PDF),
                                    QStringLiteral("pdf"), proposed + QStringLiteral(".pdf"));
   if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
   ExportPdfTo(FromQt(path));
@@ -583,7 +584,7 @@ void CFdatViewerView::Print() {
 void CFdatViewerView::PrintPreview() {
   if (!frame_) return;
   QPrintPreviewDialog preview(&frame_->Printer(), this);
-  preview.setWindowTitle(QStringLiteral("Print Preview - %1").arg(ToQt(document_->Title())));
+  preview.setWindowTitle(fdat_dialogs::StringText(IDS_PRINT_PREVIEW_CAPTION, {ToQt(document_->Title())}));
   connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
   preview.resize(900, 1000);
   preview.exec();

@@ -21,6 +21,34 @@ QString TextOr(uint32_t id, const char* fallback) {
 
 QString StringText(uint32_t id) { return KFX_FromWindows1252(KFX_LoadString(id)); }
 
+QString StringText(uint32_t id, const QStringList& values) {
+  const QString text = StringText(id);
+  QString out;
+  out.reserve(text.size());
+  qsizetype next = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != u'%' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    if (text[i + 1] == u'%') {
+      out += u'%';
+      ++i;
+      continue;
+    }
+    // Flags, width, precision and length up to the conversion letter.
+    qsizetype end = i + 1;
+    while (end < text.size() && !QStringLiteral("sdiuxXfeEgGcp").contains(text[end])) ++end;
+    if (end >= text.size()) {
+      out += text.mid(i);
+      break;
+    }
+    if (next < values.size()) out += values[next++];
+    i = end;
+  }
+  return out;
+}
+
 QString OkText() { return TextOr(IDS_OK, "OK"); }
 QString CancelText() { return TextOr(IDS_CANCEL, "Cancel"); }
 

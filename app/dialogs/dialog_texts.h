@@ -4,6 +4,7 @@
 // buttons with their texts.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,9 @@ namespace fdat_dialogs {
 
 // The text of string `id` of the active table ("" when it has none).
 QString StringText(uint32_t id);
+// The same with its printf conversions (%s, %d, ...) replaced in order by the
+// values, and "%%" by "%"; a conversion without a value is left out.
+QString StringText(uint32_t id, const QStringList& values);
 
 // The texts of the OK and Cancel buttons: strings 1 and 2 of the active
 // table, "OK" and "Cancel" when it has none, so that a button is never left

@@ -304,40 +304,41 @@ class EditWizardTest : public QObject {
     const JobModel before = record;
 
     QStringList seen;
-    auto step = std::make_shared<std::function<void(int)>>();
-    *step = [&, step](int n) {
+    // Lives through the whole run; each page hands the next action on.
+    std::function<void(int)> step;
+    step = [&](int n) {
       if (n >= actions.size()) return;
-      OnModal<CEditPage>([&, step, n](CEditPage* page) {
+      OnModal<CEditPage>([&, n](CEditPage* page) {
         seen.append(Describe(page));
         const QString action = actions[n];
         if (action == "next") {
           if (page == &wizard.data) Type(Control(page, 1044), "42");
           if (page == &wizard.ingredients) Type(Control(page, 18060), "1:3");
-          (*step)(n + 1);
+          step(n + 1);
           QTest::mouseClick(page->NextButton(), Qt::LeftButton);
         } else if (action == "back") {
-          (*step)(n + 1);
+          step(n + 1);
           QTest::mouseClick(page->BackButton(), Qt::LeftButton);
         } else if (action == "cancel" || action == "keep") {
           const bool yes = action == "cancel";
           OnModal<CCancelDialog>([yes](CCancelDialog* question) {
             QTest::mouseClick(yes ? question->YesButton() : question->NoButton(), Qt::LeftButton);
           });
-          if (yes) (*step)(n + 1);
+          if (yes) step(n + 1);
           QTest::mouseClick(page->CancelButton(), Qt::LeftButton);
           if (!yes) {
             QVERIFY(page->isVisible());
-            (*step)(n + 1);
+            step(n + 1);
           }
         } else if (action == "escape") {
           OnModal<CCancelDialog>([](CCancelDialog* question) { QTest::keyClick(question, Qt::Key_Escape); });
           QTest::keyClick(page, Qt::Key_Escape);
           QVERIFY(page->isVisible());
-          (*step)(n + 1);
+          step(n + 1);
         }
       });
     };
-    (*step)(0);
+    step(0);
     const EditWizardResult result = wizard.Run(record);
     QCOMPARE(seen, pages);
     QCOMPARE(result, completed ? EditWizardResult::Completed : EditWizardResult::Cancelled);
