@@ -1,12 +1,15 @@
 #include "app/fdat_viewer_app.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <optional>
 
 #include "app/command_icons.h"
 #include "app/command_ids.h"
@@ -14,24 +17,29 @@
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
 #include "app/qt_message_box.h"
+#include "app/shell_channel.h"
+#include "app/shell_commands.h"
+#include "app/shell_registration.h"
 #include "core/program_services.h"
 #include "core/c_number.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/qt/qt_graphics.h"
+#include "platform/program_paths.h"
 #include "platform/qt/qt_user_profile.h"
 
 ShellRequest ParseShellRequest(const std::vector<std::string>& args) {
   ShellRequest request;
-  bool printTo = false, print = false, dde = false;
+  bool printTo = false, print = false, shape = false, dde = false;
   std::vector<std::string> params;
   for (const std::string& arg : args) {
     // Paths start with "/" here, so a "/" flag is only one of the known ones.
-    const bool known = arg == "/p" || arg == "/pt" || arg == "/dde";
+    const bool known = arg == "/p" || arg == "/pt" || arg == "/es" || arg == "/dde";
     if (arg.size() > 1 && (arg[0] == '-' || known)) {
       const std::string flag = arg.substr(1);
       if (flag == "p") print = true;
       else if (flag == "pt") printTo = true;
+      else if (flag == "es") shape = true;
       else if (flag == "dde") dde = true;
       // Anything else is not ours and is left alone.
       continue;
@@ -46,6 +54,8 @@ ShellRequest ParseShellRequest(const std::vector<std::string>& args) {
     request.port = params[3];
   } else if ((print || printTo) && !request.path.empty()) {
     request.kind = ShellRequest::Kind::Print;
+  } else if (shape && !request.path.empty()) {
+    request.kind = ShellRequest::Kind::Shape;
   } else if (!request.path.empty()) {
     request.kind = ShellRequest::Kind::Open;
   } else if (dde) {
@@ -61,7 +71,8 @@ bool HasDisplay() {
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Opens the job log, prints every sheet on the printer and closes it.
+}  // namespace
+
 int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
   if (!frame.OpenDocument(request.path)) return 1;
   CFdatViewerView* view = frame.ActiveView();
@@ -81,22 +92,74 @@ int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
   return printed ? 0 : 1;
 }
 
+namespace {
+
+QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+
+// The command of a request that names a job log, its path made absolute
+// (the viewer that carries it out works in another folder).
+std::optional<ShellCommand> CommandOf(const ShellRequest& request) {
+  ShellCommand command;
+  switch (request.kind) {
+    case ShellRequest::Kind::Open: command.kind = ShellCommand::Kind::Open; break;
+    case ShellRequest::Kind::Print: command.kind = ShellCommand::Kind::Print; break;
+    case ShellRequest::Kind::PrintTo: command.kind = ShellCommand::Kind::PrintTo; break;
+    case ShellRequest::Kind::Shape: command.kind = ShellCommand::Kind::Shape; break;
+    default: return std::nullopt;
+  }
+  command.path = QFileInfo(FromLocal(request.path)).absoluteFilePath();
+  command.printer = FromLocal(request.printer);
+  command.driver = FromLocal(request.driver);
+  command.port = FromLocal(request.port);
+  return command;
+}
+
+// Hands the command to a running viewer: its answer as an exit status, or
+// nothing when no viewer takes it.
+std::optional<int> Forward(const std::optional<ShellCommand>& command) {
+  if (!command) return std::nullopt;
+  const std::optional<QByteArray> line = FormatShellCommand(*command);
+  if (!line) return std::nullopt;
+  switch (ForwardShellCommand(ShellSocketPath(), *line)) {
+    case ForwardResult::Ok: return 0;
+    case ForwardResult::Failed: return 1;
+    case ForwardResult::NoViewer: break;
+  }
+  return std::nullopt;
+}
+
+// The per-user desktop integration, unless the package did it for everyone.
+void RegisterWithTheDesktop() {
+  const QString program = QFile::decodeName(QByteArray::fromStdString(KFX_ExecutablePath()));
+  if (program.isEmpty() || RunsFromSystemInstall(program)) return;
+  const ShellRegistrationResult result = RegisterShellFileTypes(UserDataHome(), program);
+  for (const QString& file : result.written)
+    theProgramServices.DebugPrintf("Shell registration: wrote %s", file.toUtf8().constData());
+}
+
 }  // namespace
 
 int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   // The language library the settings name gives every text from here on.
   CLanguageScope language;
   const ShellRequest request = ParseShellRequest(args);
-  const bool printing = request.kind == ShellRequest::Kind::Print || request.kind == ShellRequest::Kind::PrintTo;
-  if (!HasDisplay()) {
-    if (!printing) {
+  const std::optional<ShellCommand> command = CommandOf(request);
+  // A viewer that runs already takes the job log.
+  if (const std::optional<int> answer = Forward(command)) return *answer;
+
+  // Started for one print or export: carry it out and end.
+  const bool oneCommand = request.kind == ShellRequest::Kind::Print || request.kind == ShellRequest::Kind::PrintTo ||
+                          request.kind == ShellRequest::Kind::Shape;
+  const bool display = HasDisplay();
+  if (!display) {
+    if (!oneCommand) {
       theProgramServices.ShowMessage(
           "The desktop window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set). Without one, use -d or "
           "-x with a job log, --pdf OUT.pdf JOB.fdat, or /p JOB.fdat to print it.",
           "FdatViewer", KFX_MessageIcon::Error);
       return 2;
     }
-    // Printing shows no window.
+    // Printing and exporting show no window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
 
@@ -114,6 +177,7 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
       qtTranslator.load(QLatin1String(language.Library()->QtTranslation()),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTranslator);
+  if (display) RegisterWithTheDesktop();
 
   KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);
@@ -122,16 +186,51 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   {
     CFdatViewerMDI frame(profile);
     CQtMessageBoxScope messageBoxes;
-    if (printing) {
-      status = PrintJob(frame, request);
-    } else {
-      frame.show();
-      if (!frame.LayoutError().empty()) frame.PostMessage(frame.LayoutError(), KFX_LoadString(IDS_ERROR));
-      if (request.kind == ShellRequest::Kind::Open) {
-        // Opened from the event loop, once the window is up.
-        QTimer::singleShot(0, &frame, [&frame, path = request.path] { frame.OpenDocument(path); });
+    // The user controls a program that shows its window from the start.
+    const bool userControl = request.kind == ShellRequest::Kind::Nothing || request.kind == ShellRequest::Kind::Open;
+    CShellCommands commands(frame, userControl);
+    if (oneCommand) {
+      if (CShellCommands::JobLogPath(command->path)) {
+        status = commands.Run(*command) ? 0 : 1;
+      } else {
+        theProgramServices.ShowMessage((KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT) + "\n" + request.path).c_str(),
+                                       KFX_LoadString(IDS_APP_TITLE).c_str(), KFX_MessageIcon::Error);
+        status = 1;
       }
-      status = QApplication::exec();
+    } else {
+      ShellChannelServer channel([&commands](const QByteArray& line) { return commands.OnDDECommand(line); });
+      std::optional<int> ended;
+      switch (channel.Listen(ShellSocketPath())) {
+        case ShellChannelServer::ListenResult::OtherViewer:
+          // Another viewer started at the same moment and listens: it takes
+          // the job log; a second hidden viewer would wait for nothing.
+          ended = Forward(command);
+          if (!ended && request.kind == ShellRequest::Kind::Dde) ended = 1;
+          break;
+        case ShellChannelServer::ListenResult::Refused:
+          if (request.kind == ShellRequest::Kind::Dde) ended = 1;
+          break;
+        case ShellChannelServer::ListenResult::Listening: break;
+      }
+      if (ended) {
+        status = *ended;
+      } else {
+        // A program that nobody controls ends after its print or export.
+        commands.SetCloseProgram([&frame] {
+          QTimer::singleShot(0, &frame, [&frame] {
+            if (frame.close()) QApplication::quit();
+          });
+        });
+        if (request.kind != ShellRequest::Kind::Dde) {
+          frame.show();
+          if (!frame.LayoutError().empty()) frame.PostMessage(frame.LayoutError(), KFX_LoadString(IDS_ERROR));
+        }
+        if (request.kind == ShellRequest::Kind::Open) {
+          // Opened from the event loop, once the window is up.
+          QTimer::singleShot(0, &frame, [&frame, path = request.path] { frame.OpenDocument(path); });
+        }
+        status = QApplication::exec();
+      }
     }
   }
   KFX_SetGraphics(nullptr);

@@ -5,21 +5,32 @@
 //   PATH                               the main window with the job log open
 //   /p PATH                            prints the job log on the default printer and ends
 //   /pt PATH PRINTER DRIVER PORT       prints it on the named printer and ends
-//   /dde                               the main window (the shell's commands come later)
-// Flags start with "-" (or "/" for the three above, since paths start with
+//   /es PATH                           exports its shapefiles beside it and ends
+//   /dde                               hidden, waiting for commands from the desktop
+// Flags start with "-" (or "/" for the four above, since paths start with
 // "/"); flags that mean nothing here are ignored.
+//
+// A request with a path is first handed to a viewer that runs already
+// (app/shell_channel.h); the launch then ends with that viewer's answer
+// (0 when it was carried out, 1 otherwise). A viewer that shows its window,
+// and one started with /dde, takes the commands of later launches.
 
 #include <string>
 #include <vector>
 
 struct ShellRequest {
-  enum class Kind { Nothing, Open, Print, PrintTo, Dde };
+  enum class Kind { Nothing, Open, Print, PrintTo, Shape, Dde };
   Kind kind = Kind::Nothing;
   std::string path;
   std::string printer, driver, port;
 };
 
 ShellRequest ParseShellRequest(const std::vector<std::string>& args);
+
+class CFdatViewerMDI;
+// Opens the job log of a Print or PrintTo request, prints every sheet and
+// closes it again. 0 when it was printed, 1 otherwise (after a message).
+int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request);
 
 // Runs the desktop program for a shell request: creates the application,
 // the main window and its message boxes, carries out the request and runs

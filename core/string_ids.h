@@ -292,3 +292,9 @@ inline constexpr uint32_t IDS_EDIT_INGREDIENT_5 = 62344;     // "Ingredient Five
 inline constexpr uint32_t IDS_EDIT_RATIO = 62345;            // "Ratio:"
 inline constexpr uint32_t IDS_YES = 62346;                   // "Yes"
 inline constexpr uint32_t IDS_NO = 62347;                    // "No"
+
+// The box that shows what a command from the desktop is doing.
+inline constexpr uint32_t IDS_SHELL_MESSAGE_CAPTION = 62500;  // "Fdat Viewer Message:"
+inline constexpr uint32_t IDS_SHELL_OPENING = 62501;          // "Opening FDAT file..."
+inline constexpr uint32_t IDS_SHELL_PRINTING = 62502;         // "Printing FDAT file..."
+inline constexpr uint32_t IDS_SHELL_EXPORTING_SHAPE = 62503;  // "Exporting to Shape File..."

@@ -289,6 +289,10 @@ constexpr StringEntry kEnglishStrings[] = {
     {62424, "No default printer is set up. %s was not printed."},
     {62425, "Layout"},
     {62426, "%s is not a job log, or it is damaged from its start: the report shows what could be read."},
+    {62500, "Fdat Viewer Message:"},
+    {62501, "Opening FDAT file..."},
+    {62502, "Printing FDAT file..."},
+    {62503, "Exporting to Shape File..."},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {

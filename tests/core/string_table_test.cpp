@@ -291,6 +291,10 @@ const StringCase kNamedStrings[] = {
     {IDS_LAYOUT_CAPTION, "Layout"},
     {IDS_NOT_A_JOB_LOG, "%s is not a job log, or it is damaged from its start: the report shows what could be read."},
     {IDS_NO, "No"},
+    {IDS_SHELL_MESSAGE_CAPTION, "Fdat Viewer Message:"},
+    {IDS_SHELL_OPENING, "Opening FDAT file..."},
+    {IDS_SHELL_PRINTING, "Printing FDAT file..."},
+    {IDS_SHELL_EXPORTING_SHAPE, "Exporting to Shape File..."},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {
