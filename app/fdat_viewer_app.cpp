@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <optional>
 
 #include "app/command_icons.h"
@@ -74,8 +75,11 @@ bool HasDisplay() {
 }  // namespace
 
 int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
+  const std::vector<CFdatViewerView*> before = frame.Views();
   if (!frame.OpenDocument(request.path)) return 1;
   CFdatViewerView* view = frame.ActiveView();
+  // A job log the user has open stays open; one opened for printing goes again.
+  const bool openedHere = view && std::find(before.begin(), before.end(), view) == before.end();
   QPrinter& printer = frame.Printer();
   if (request.kind == ShellRequest::Kind::PrintTo) printer.setPrinterName(QString::fromLocal8Bit(request.printer.c_str()));
   if (!printer.isValid() || printer.printerName().isEmpty()) {
@@ -85,10 +89,11 @@ int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
             : KFX_Format(KFX_LoadString(IDS_NO_DEFAULT_PRINTER).c_str(), request.path.c_str());
     theProgramServices.ShowMessage(which.c_str(),
                                    KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+    if (openedHere) frame.FileClose();
     return 1;
   }
   const bool printed = view && view->PrintTo(printer);
-  frame.FileClose();
+  if (openedHere) frame.FileClose();
   return printed ? 0 : 1;
 }
 

@@ -6,13 +6,18 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/command_icons.h"
+#include "app/command_ids.h"
 #include "app/dialogs/dialog_texts.h"
 #include "core/string_ids.h"
 
 FVMessageBox::FVMessageBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FVMessageBox"));
   setWindowTitle(fdat_dialogs::StringText(IDS_SHELL_MESSAGE_CAPTION));
-  setWindowIcon(QApplication::windowIcon());
+  // The program's icon (#128), drawn when the application has none set.
+  const QIcon programIcon =
+      QApplication::windowIcon().isNull() ? DrawnCommandIcon(cmd::kMultiColor) : QApplication::windowIcon();
+  setWindowIcon(programIcon);
   setModal(false);
   // A note, not a question: no close button, and it does not take the focus
   // from the window the user works in.
@@ -23,7 +28,7 @@ FVMessageBox::FVMessageBox(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel;
   const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-  icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
+  icon->setPixmap(programIcon.pixmap(side, side));
   icon->setAlignment(Qt::AlignCenter);
   message_ = new QLabel(QStringLiteral("MESSAGE"));
   message_->setObjectName(QStringLiteral("message"));

@@ -1,5 +1,7 @@
 #include "app/shell_channel.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,27 +210,40 @@ ShellChannelServer::ListenResult ShellChannelServer::Listen(const QString& socke
     Trace(why + QStringLiteral("; commands from the desktop are not taken"));
     return ListenResult::Refused;
   }
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  server_->setMaxPendingConnections(kMaxClients);
-  connect(server_, &QLocalServer::newConnection, this, &ShellChannelServer::Accept);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (server_->listen(socketPath)) {
-      socketPath_ = server_->fullServerName();
-      return ListenResult::Listening;
-    }
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) break;
-    // Somebody's socket is there: a viewer that answers keeps it.
+  // Viewers that start together take turns: whoever comes first listens,
+  // the other finds it.
+  const int lock = ::open(QFile::encodeName(QFileInfo(socketPath).absolutePath() + QStringLiteral("/lock")).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    Trace(QStringLiteral("cannot lock %1: %2").arg(socketPath, QString::fromLocal8Bit(strerror(errno))));
+    if (lock >= 0) ::close(lock);
+    return ListenResult::Refused;
+  }
+  const ListenResult result = ListenLocked(socketPath);
+  ::close(lock);
+  return result;
+}
+
+ShellChannelServer::ListenResult ShellChannelServer::ListenLocked(const QString& socketPath) {
+  // Listening replaces a socket that is there, so look first: a viewer that
+  // answers keeps it; one nobody answers at was left by a viewer that ended.
+  if (QFileInfo(socketPath).exists() || QFileInfo(socketPath).isSymLink()) {
     QLocalSocket probe;
     probe.connectToServer(socketPath);
     if (probe.waitForConnected(1000)) {
       probe.abort();
-      Close();
       return ListenResult::OtherViewer;
     }
-    // Nobody answers: it was left by a viewer that ended.
     Trace(QStringLiteral("replacing the stale socket %1").arg(socketPath));
     QLocalServer::removeServer(socketPath);
+  }
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  server_->setMaxPendingConnections(kMaxClients);
+  connect(server_, &QLocalServer::newConnection, this, &ShellChannelServer::Accept);
+  if (server_->listen(socketPath)) {
+    socketPath_ = server_->fullServerName();
+    return ListenResult::Listening;
   }
   Trace(QStringLiteral("cannot listen at %1: %2").arg(socketPath, server_->errorString()));
   Close();

@@ -87,6 +87,7 @@ class ShellChannelServer : public QObject {
   void Close();
 
  private:
+  ListenResult ListenLocked(const QString& socketPath);
   void Accept();
   void Read(QLocalSocket* socket);
   void Drop(QLocalSocket* socket);
