@@ -80,6 +80,13 @@ void CoverageColors(T t) {
 }
 void ExportSettings(T t) { EditExportSettings(t.frame, t.view ? t.view->Document() : nullptr); }
 void ContextHelp(T) { QWhatsThis::enterWhatsThisMode(); }
+void EditFdat(T t) {
+  if (t.view) t.view->EditFdat();
+}
+bool CanEditFdat(T t) { return t.view && t.view->CanEditFdat(); }
+void ResetHistory(T t) {
+  if (t.view) t.view->ResetHistory();
+}
 
 // clang-format off
 const std::vector<CommandRecord> kCommands = {
@@ -115,8 +122,8 @@ const std::vector<CommandRecord> kCommands = {
   {cmd::kManualConsoleDisplay, IDS_ITEM_MANUAL_CONSOLE_DISPLAY, IDS_MENU_MANUAL_CONSOLE_DISPLAY, "", "", nullptr, IDS_TIP_MANUAL_CONSOLE_DISPLAY, ManualConsole, HasView, nullptr, true},
   {cmd::kExportSettings, IDS_ITEM_EXPORT_SETTINGS, IDS_MENU_EXPORT_SETTINGS, "", "", nullptr, IDS_TIP_EXPORT_SETTINGS, ExportSettings, nullptr, nullptr, false},
   {cmd::kEditMode, 0, 0, "", "Ctrl+Alt+Shift+E", nullptr, 0, EditMode, nullptr, nullptr, false},
-  {cmd::kEditFdat, IDS_ITEM_EDIT_FDAT, IDS_MENU_EDIT_FDAT, "", "", nullptr, IDS_TIP_EDIT_FDAT, Nothing, Never, nullptr, false},
-  {cmd::kResetHistory, IDS_ITEM_RESET_HISTORY, 0, "", "", nullptr, IDS_TIP_RESET_HISTORY, Nothing, Never, nullptr, false},
+  {cmd::kEditFdat, IDS_ITEM_EDIT_FDAT, IDS_MENU_EDIT_FDAT, "", "", nullptr, IDS_TIP_EDIT_FDAT, EditFdat, CanEditFdat, nullptr, false},
+  {cmd::kResetHistory, IDS_ITEM_RESET_HISTORY, 0, "", "", nullptr, IDS_TIP_RESET_HISTORY, ResetHistory, HasView, nullptr, false},
   {cmd::kWindowNew, IDS_ITEM_NEW_WINDOW, IDS_MENU_NEW_WINDOW, "", "", "window-new", IDS_TIP_NEW_WINDOW, NewWindow, HasView, nullptr, false},
   {cmd::kWindowCascade, IDS_ITEM_CASCADE, IDS_MENU_CASCADE, "", "", nullptr, IDS_TIP_CASCADE, Cascade, HasView, nullptr, false},
   {cmd::kWindowTile, IDS_ITEM_TILE, IDS_MENU_TILE, "", "", nullptr, IDS_TIP_TILE, Tile, HasView, nullptr, false},

@@ -26,11 +26,17 @@
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
 #include "core/program_services.h"
+#include "edit/cancel_dialog.h"
+#include "edit/edit_fdat_dialogs.h"
+#include "edit/edit_fdat_history.h"
+#include "edit/edit_wizard.h"
 #include "app/dialogs/dialog_texts.h"
 #include "core/string_ids.h"
+#include "core/c_number.h"
 #include "core/string_table.h"
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -588,4 +594,87 @@ void CFdatViewerView::PrintPreview() {
   connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
   preview.resize(900, 1000);
   preview.exec();
+}
+
+// ---- job data ----------------------------------------------------------------
+
+EditFdatHistory& CFdatViewerView::History() {
+  if (!history_) {
+    history_ = std::make_unique<EditFdatHistory>();
+    const std::string aside = history_->TakeDamagedCopyPath();
+    if (!aside.empty() && frame_)
+      frame_->statusBar()->showMessage(fdat_dialogs::StringText(IDS_HISTORY_DAMAGED, {QString::fromLocal8Bit(aside.c_str())}),
+                                       15000);
+  }
+  return *history_;
+}
+
+bool CFdatViewerView::CanEditFdat() const {
+  return document_ && document_->Report() && !document_->Report()->GetJobLogPath().empty();
+}
+
+bool CFdatViewerView::EditFdat() {
+  if (!CanEditFdat()) return false;
+  EditFdatHistory& history = History();
+  if (!dataPage_) {
+    dataPage_ = std::make_unique<CEditFdatDataDialog>(this);
+    productsPage_ = std::make_unique<CEditProductsDataDialog>(this);
+    ingredientsPage_ = std::make_unique<CEditIngredientsDataDialog>(this);
+  }
+  JobModel& record = document_->GetJobData();
+  const JobModel before = record;
+  const JobFacts facts = document_->Report()->GetJobFacts();
+  if (RunEditWizard(record, facts, history, *dataPage_, *productsPage_, *ingredientsPage_) !=
+      EditWizardResult::Completed) {
+    history.ReloadHistory();
+    return false;
+  }
+  viewport()->repaint();
+  CSavingChangesDialog box(this);
+  box.ShowCentred();
+  document_->SetJobData(record);
+  bool saved;
+  {
+    QImage scratch(8, 8, QImage::Format_RGB32);
+    scratch.setDotsPerMeterX(static_cast<int>(logicalDpiX() / 0.0254));
+    scratch.setDotsPerMeterY(static_cast<int>(logicalDpiY() / 0.0254));
+    KFX_QtPageSurface surface(&scratch);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A failed save reports why and leaves the job log as it was; the
+    // document then keeps the report it shows.
+    saved = document_->SaveJobAndReload(&surface);
+    QApplication::restoreOverrideCursor();
+  }
+  box.close();
+  if (!saved) {
+    // The job log does not hold the corrections: neither do the job data
+    // nor the history.
+    document_->GetJobData() = before;
+    history.ReloadHistory();
+    return false;
+  }
+  if (history.IsLoaded() && !history.SaveHistory()) {
+    const std::string text =
+        KFX_Format(KFX_LoadString(IDS_HISTORY_NOT_SAVED).c_str(), KFX_Utf8ToWindows1252(history.ErrorText()).c_str());
+    theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
+  }
+  for (CFdatViewerView* view : ViewsOf(document_.get())) {
+    view->InitialUpdate();
+    view->viewport()->update();
+  }
+  if (frame_) frame_->UpdateCommandUi();
+  return true;
+}
+
+void CFdatViewerView::ResetHistory() {
+  CCancelDialog question(this);
+  question.SetQuestion(IDS_CONFIRM_RESET_HISTORY);
+  if (!question.Ask()) return;
+  EditFdatHistory& history = History();
+  if (!history.ResetHistory()) {
+    const std::string text =
+        KFX_Format(KFX_LoadString(IDS_HISTORY_NOT_SAVED).c_str(), KFX_Utf8ToWindows1252(history.ErrorText()).c_str());
+    theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
+  }
+  history.ReloadHistory();
 }

@@ -22,8 +22,12 @@
 
 #include "app/rectangular_grid.h"
 
+class CEditFdatDataDialog;
+class CEditIngredientsDataDialog;
+class CEditProductsDataDialog;
 class CFdatViewerDoc;
 class CFdatViewerMDI;
+class EditFdatHistory;
 class KFX_QtPageSurface;
 class QMenu;
 class QPrinter;
@@ -98,6 +102,20 @@ class CFdatViewerView : public QAbstractScrollArea {
   void ExportShapeDirect();
   void ExportXmlDirect();
 
+  // ---- job data --------------------------------------------------------------
+  // Whether the document has a job log whose data the wizard can correct.
+  bool CanEditFdat() const;
+  // Runs the job data wizard on the document's job data. When its last page
+  // is accepted the corrections are appended to the job log, which opens
+  // again, and the history keeps the new entries; true then. A cancelled run
+  // changes nothing; a save that fails leaves the job log, the job data and
+  // the history as they were, and says so.
+  bool EditFdat();
+  // Asks, then empties the history of earlier entries.
+  void ResetHistory();
+  // The history of earlier entries, read at its first use.
+  EditFdatHistory& History();
+
   // ---- printing ----------------------------------------------------------------
   // Pages 1 to the page count; page k is sheet k.
   int PrintPageCount() const;
@@ -139,6 +157,11 @@ class CFdatViewerView : public QAbstractScrollArea {
 
   std::shared_ptr<CFdatViewerDoc> document_;
   CFdatViewerMDI* frame_;
+  // The wizard's pages and the history, made when first needed.
+  std::unique_ptr<EditFdatHistory> history_;
+  std::unique_ptr<CEditFdatDataDialog> dataPage_;
+  std::unique_ptr<CEditProductsDataDialog> productsPage_;
+  std::unique_ptr<CEditIngredientsDataDialog> ingredientsPage_;
   RectangularGrid grid_;
   double zoom_ = 1.0;
   HandState hand_ = kHandOff;

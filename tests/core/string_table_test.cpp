@@ -290,6 +290,8 @@ const StringCase kNamedStrings[] = {
     {IDS_NO_DEFAULT_PRINTER, "No default printer is set up. %s was not printed."},
     {IDS_LAYOUT_CAPTION, "Layout"},
     {IDS_NOT_A_JOB_LOG, "%s is not a job log, or it is damaged from its start: the report shows what could be read."},
+    {IDS_HISTORY_DAMAGED, "The history file could not be read. It was kept as %s and a new history was started."},
+    {IDS_HISTORY_NOT_SAVED, "The history of earlier entries could not be saved: %s"},
     {IDS_NO, "No"},
     {IDS_SHELL_MESSAGE_CAPTION, "Fdat Viewer Message:"},
     {IDS_SHELL_OPENING, "Opening FDAT file..."},

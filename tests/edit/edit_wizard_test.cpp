@@ -35,40 +35,17 @@
 #include "edit/edit_fdat_history.h"
 #include "edit/edit_wizard.h"
 #include "platform/windows1252.h"
+#include "tests/support/widget_driving.h"
 
 namespace {
 
-bool g_missedDialog = false;
-
-// Runs `action` on the next modal dialog of type T once it shows. A dialog
-// that never shows is noted in g_missedDialog, and whatever modal window is
-// up instead is closed so that the test ends.
-template <class T>
-void OnModal(std::function<void(T*)> action) {
-  auto* timer = new QTimer;
-  auto deadline = std::make_shared<QDeadlineTimer>(5000);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
-    T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (dialog && dialog->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(dialog);
-    } else if (deadline->hasExpired()) {
-      timer->stop();
-      timer->deleteLater();
-      g_missedDialog = true;
-      while (QWidget* other = QApplication::activeModalWidget()) {
-        if (auto* page = qobject_cast<QDialog*>(other)) {
-          page->done(CEditPage::kCancel);
-        } else {
-          other->close();
-        }
-      }
-    }
-  });
-  timer->start();
-}
+using fdattest::Choose;
+using fdattest::ClickBox;
+using fdattest::Control;
+using fdattest::g_missedDialog;
+using fdattest::OnModal;
+using fdattest::Text;
+using fdattest::Type;
 
 // Saves a picture of `widget` when pictures are asked for.
 void Picture(QWidget* widget, const QString& name) {
@@ -77,57 +54,6 @@ void Picture(QWidget* widget, const QString& name) {
   widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + ".png");
 }
 
-template <class T = QWidget>
-T* Control(QWidget* page, int id) {
-  return page->findChild<T*>(QString::number(id));
-}
-
-// Clicks a check box where the user does: on its indicator.
-void ClickBox(QCheckBox* box) {
-  QStyleOptionButton option;
-  option.initFrom(box);
-  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
-}
-
-// Picks `text` in a name box's list, as the user does with the drop-down.
-void Choose(QComboBox* box, const QString& text) {
-  const int index = box->findText(text);
-  QVERIFY2(index >= 0, qPrintable(box->objectName() + ": no item " + text));
-  box->setCurrentIndex(index);
-  emit box->activated(index);
-}
-
-// Replaces a control's text by typing, as the user does.
-void Type(QWidget* control, const QString& text) {
-  if (auto* box = qobject_cast<QComboBox*>(control)) control = box->lineEdit();
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    edit->clear();
-  } else if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) {
-    multi->clear();
-  }
-  control->setFocus();
-  // Key by key, each with its text, as a keyboard with these letters sends
-  // them; a line break is the Return key.
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('\n')) {
-      QTest::keyClick(control, Qt::Key_Return);
-      continue;
-    }
-    QString key(text[i]);
-    if (text[i].isHighSurrogate() && i + 1 < text.size()) key += text[++i];
-    QTest::sendKeyEvent(QTest::Press, control, Qt::Key_unknown, key, Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, control, Qt::Key_unknown, key, Qt::NoModifier);
-  }
-}
-
-QString Text(QWidget* control) {
-  if (auto* box = qobject_cast<QComboBox*>(control)) return box->currentText();
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) return multi->toPlainText();
-  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-  return {};
-}
 
 QStringList Items(QComboBox* box) {
   QStringList items;
