@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "app/command_icons.h"
@@ -127,7 +128,9 @@ std::optional<int> Forward(const std::optional<ShellCommand>& command) {
   if (!line) return std::nullopt;
   switch (ForwardShellCommand(ShellSocketPath(), *line)) {
     case ForwardResult::Ok: return 0;
-    case ForwardResult::Failed: return 1;
+    case ForwardResult::Failed:
+      std::fprintf(stderr, "FdatViewer: the running viewer could not carry out %s\n", line->constData());
+      return 1;
     case ForwardResult::NoViewer: break;
   }
   return std::nullopt;
@@ -190,7 +193,10 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   int status = 0;
   {
     CFdatViewerMDI frame(profile);
-    CQtMessageBoxScope messageBoxes;
+    // Without a display nobody could answer a message box: messages go to
+    // standard error.
+    std::optional<CQtMessageBoxScope> messageBoxes;
+    if (display) messageBoxes.emplace();
     // The user controls a program that shows its window from the start.
     const bool userControl = request.kind == ShellRequest::Kind::Nothing || request.kind == ShellRequest::Kind::Open;
     CShellCommands commands(frame, userControl);

@@ -60,7 +60,8 @@ void FVMessageBox::PlaceAtTop() {
 
 void FVMessageBox::ShowNow() {
   show();
-  raise();
+  // (The offscreen platform of printing without a display has no stacking.)
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   // Painted before the command starts its work; input waits its turn.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   repaint();

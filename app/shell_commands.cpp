@@ -80,7 +80,7 @@ bool CShellCommands::Run(const ShellCommand& command) {
 bool CShellCommands::Open(const QString& path) {
   // The user gets the window, and with it the program.
   if (!frame_.isVisible()) frame_.show();
-  frame_.raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) frame_.raise();
   frame_.activateWindow();
   userControl_ = true;
   return frame_.OpenDocument(ToLocal(path));

@@ -547,6 +547,45 @@ class ShellChannelTest : public QObject {
     }
   }
 
+  void aLaunchNobodyTakesDoesItsOwnWork_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");  // on standard error
+    QTest::addColumn<QString>("written");
+    QTest::newRow("shape verb") << QStringList{"/es", "sample.fdat"} << 0 << "" << "sampleGPS.shp";
+    QTest::newRow("print to an unknown printer")
+        << QStringList{"/pt", "sample.fdat", "NoSuchPrinter-7f3a", "drv", "port"} << 1 << "NoSuchPrinter-7f3a" << "";
+    QTest::newRow("print a missing file") << QStringList{"/p", "missing.fdat"} << 1 << "missing.fdat" << "";
+  }
+
+  void aLaunchNobodyTakesDoesItsOwnWork() {
+    // No viewer listens, and there is no display: the launch prints or
+    // exports by itself, says what failed on standard error, and ends.
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    if (!written.isEmpty()) QFile::remove(Job(written));
+    const QString runtime = root_.filePath(QStringLiteral("alone-runtime"));
+    const QString data = root_.filePath(QStringLiteral("alone-data"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = ViewerEnvironment(runtime, data);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
+    QProcess launch;
+    launch.setWorkingDirectory(jobs_);
+    launch.setProcessEnvironment(environment);
+    launch.start(kViewer, args);
+    QVERIFY(launch.waitForFinished(120000));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QTEST(launch.exitCode(), "status");
+    const QString errors = QString::fromUtf8(launch.readAllStandardError());
+    if (!message.isEmpty()) QVERIFY2(errors.contains(message), qPrintable(errors));
+    if (!written.isEmpty()) QVERIFY(QFile::exists(Job(written)));
+    // Nothing listens after it, and a start without a display registers nothing.
+    QVERIFY(!QFileInfo::exists(runtime + QStringLiteral("/fdatviewer/commands")));
+    QVERIFY(!QFileInfo::exists(data));
+  }
+
   void aHiddenStartWaitsForCommands() {
     const QString runtime = root_.filePath(QStringLiteral("dde-runtime"));
     const QString data = root_.filePath(QStringLiteral("dde-data"));
