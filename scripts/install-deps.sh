@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb dpkg-dev
   gdal-bin libxml2-utils hyperfine
+  shared-mime-info desktop-file-utils
 )
 
 missing=()
