@@ -122,6 +122,9 @@ QProcessEnvironment ViewerEnvironment(const QString& runtime, const QString& dat
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+  // The viewer's profile (recent files, default layout) stays in the test's
+  // folder too (beside the data folder), away from the user's own.
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data + QStringLiteral("-config"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   return environment;
 }
