@@ -8,6 +8,7 @@
 
 #include "core/program_services.h"
 #include "export/export_files.h"
+#include "export/number_text.h"
 
 namespace TALVO::REPORT {
 
@@ -26,8 +27,8 @@ locale_t CLocale() {
   return loc;
 }
 
-// shapelib formats numbers with the C library: keep this thread in the C
-// locale while it does.
+// When shapelib formats a number itself it uses the C library: keep this
+// thread in the C locale while it does.
 class CLocaleScope {
  public:
   CLocaleScope() : old_(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(0)) {}
@@ -71,21 +72,46 @@ void ShapeLayer::Close() {
   if (table_) DBFClose(table_);
   shapes_ = nullptr;
   table_ = nullptr;
+  columns_.clear();
 }
 
 int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decimals) {
   if (!table_) return -1;
-  return DBFAddField(table_, name, static_cast<DBFFieldType>(kind), width, decimals);
+  const int field = DBFAddField(table_, name, static_cast<DBFFieldType>(kind), width, decimals);
+  if (field >= 0) {
+    Column column;
+    char ignored[XBASE_FLDNAME_LEN_READ + 1];
+    DBFGetFieldInfo(table_, field, ignored, &column.width, &column.decimals);
+    const char type = DBFGetNativeFieldType(table_, field);
+    column.numeric = (type == 'N' || type == 'F') && column.width >= 1 && column.width <= kMaxColumnWidth &&
+                     column.decimals >= 0 && column.decimals <= kMaxColumnWidth;
+    columns_.resize(static_cast<std::size_t>(field) + 1);
+    columns_[static_cast<std::size_t>(field)] = column;
+  }
+  return field;
+}
+
+bool ShapeLayer::WriteNumber(int record, int field, double value) {
+  if (LibraryNumberFormatting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
+  const Column& column = columns_[static_cast<std::size_t>(field)];
+  if (!column.numeric) return false;
+  char text[kMaxColumnWidth + 1];
+  FormatColumnNumber(text, column.width, column.decimals, value);
+  text[column.width] = '\0';
+  DBFWriteAttributeDirectly(table_, record, field, text);
+  return true;
 }
 
 void ShapeLayer::WriteInt(int record, int field, int value) {
   if (!table_ || field < 0) return;
+  if (WriteNumber(record, field, value)) return;
   CLocaleScope c;
   DBFWriteIntegerAttribute(table_, record, field, value);
 }
 
 void ShapeLayer::WriteDouble(int record, int field, double value) {
   if (!table_ || field < 0) return;
+  if (WriteNumber(record, field, value)) return;
   CLocaleScope c;
   DBFWriteDoubleAttribute(table_, record, field, value);
 }

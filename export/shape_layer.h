@@ -8,8 +8,8 @@
 // Shapes are appended. Attribute writes name their record number; the
 // caller writes a record's attributes before its shape and counts the
 // records, so attribute record n and shape n belong together. Numbers are
-// formatted in the C locale whatever locale the process runs in; a value
-// too wide for its column is cut by shapelib.
+// formatted as shapelib formats them in the C locale, whatever locale the
+// process runs in; a value too wide for its column is cut to the column.
 //
 // Create succeeds when the shape files were created; when only the table
 // could not be created the attribute operations do nothing. Every file of a
@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ExportFiles;
 
@@ -62,6 +63,17 @@ class ShapeLayer {
 
  private:
   bool Append(int type, int count, const double* x, const double* y);
+  // Formats a number into a numeric column and writes it straight into the
+  // record; false for a column shapelib has to format itself.
+  bool WriteNumber(int record, int field, double value);
+
+  // A numeric column's width and decimals as the table holds them.
+  struct Column {
+    bool numeric = false;
+    int width = 0;
+    int decimals = 0;
+  };
+  std::vector<Column> columns_;
 
   SHPHandle shapes_ = nullptr;
   DBFHandle table_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/kfx_error.h"
 #include "core/unit_constants.h"
 #include "export/export_files.h"
+#include "export/number_text.h"
 #include "jobdata/record_collector.h"
 #include "joblog/fdat_input_file.h"
 #include "platform/windows1252.h"
@@ -139,21 +140,36 @@ void WriteXMLFile::PutText(std::string_view text, bool attribute) {
 
 void WriteXMLFile::PutInt(long long value) {
   char text[32];
-  int n = KFX_FormatTo(text, sizeof text, "%lld", value);
-  if (n > 0) Put(std::string_view(text, static_cast<std::size_t>(n)));
+  static_assert(sizeof text >= kIntegerSize);
+  if (LibraryNumberFormatting()) {
+    int n = KFX_FormatTo(text, sizeof text, "%lld", value);
+    if (n > 0) Put(std::string_view(text, static_cast<std::size_t>(n)));
+    return;
+  }
+  Put(std::string_view(text, FormatInteger(text, value)));
 }
 
 void WriteXMLFile::PutReal(double value) {
   char text[64];
-  int n = KFX_FormatTo(text, sizeof text, "%g", value);
-  if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
+  static_assert(sizeof text >= kGeneralSize);
+  if (LibraryNumberFormatting()) {
+    int n = KFX_FormatTo(text, sizeof text, "%g", value);
+    if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
+    return;
+  }
+  Put(std::string_view(text, FormatGeneral(text, value)));
 }
 
 void WriteXMLFile::PutPos(double value) {
   // Wide enough for the largest double in fixed notation.
   char text[384];
-  int n = KFX_FormatTo(text, sizeof text, "%3.12f", value);
-  if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
+  static_assert(sizeof text >= kPositionSize);
+  if (LibraryNumberFormatting()) {
+    int n = KFX_FormatTo(text, sizeof text, "%3.12f", value);
+    if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
+    return;
+  }
+  Put(std::string_view(text, FormatPosition(text, value)));
 }
 
 void WriteXMLFile::Meta(int tabs, const char* name, std::string_view text) {

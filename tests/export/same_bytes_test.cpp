@@ -1,0 +1,161 @@
+// Whole exports written twice, once with the numbers formatted by the C
+// library (snprintf, and shapelib formatting its own attributes, as the
+// exports have always written them) and once with the exports' own
+// formatting: every file must come out the same, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "core/program_services.h"
+#include "export/number_text.h"
+#include "report/template.h"
+#include "tests/support/job_builder.h"
+#include "tests/support/simulated_job.h"
+#include "tests/support/test_support.h"
+#include "tools/fdatgen/simulator.h"
+
+namespace {
+
+using TALVO::REPORT::TEMPLATE;
+using fdattest::CapturedReports;
+using fdattest::ReadFile;
+using fdattest::TempDir;
+namespace fs = std::filesystem;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDoubleInf = std::numeric_limits<double>::infinity();
+
+// Points the settings store at a file of the test's own for its lifetime.
+class SettingsFile {
+ public:
+  explicit SettingsFile(const std::string& path) : previous_(theProgramServices.GetConfigFile().GetFileName()) {
+    theProgramServices.GetConfigFile().SetFileName(path.c_str());
+  }
+  ~SettingsFile() { theProgramServices.GetConfigFile().SetFileName(previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> Folder(const std::string& path) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(path))
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+// The shapefiles and the XML of `job` written into `folder`.
+std::map<std::string, std::string> Export(const std::string& job, const std::string& folder, bool library) {
+  TALVO::REPORT::SetLibraryNumberFormatting(library);
+  fs::create_directories(folder);
+  TEMPLATE report;
+  EXPECT_TRUE(report.LoadJob(job.c_str()));
+  EXPECT_TRUE(report.ExportShapeFiles((folder + "/day.shp").c_str()));
+  EXPECT_TRUE(report.ExportXML((folder + "/day.xml").c_str()));
+  TALVO::REPORT::SetLibraryNumberFormatting(false);
+  return Folder(folder);
+}
+
+void ExpectSameExports(const std::string& job, const TempDir& dir) {
+  const auto library = Export(job, dir.file("library"), true);
+  const auto direct = Export(job, dir.file("direct"), false);
+  ASSERT_GT(library.size(), 8u);  // the GPS and product layers and the XML at least
+  ASSERT_TRUE(library.count("day.xml"));
+  ASSERT_TRUE(library.count("dayGPS.dbf"));
+  ASSERT_EQ(direct.size(), library.size());
+  for (const auto& [name, bytes] : library) {
+    SCOPED_TRACE(name);
+    auto other = direct.find(name);
+    ASSERT_NE(other, direct.end());
+    EXPECT_EQ(other->second.size(), bytes.size());
+    // Not EXPECT_EQ on the contents: a failure would print megabytes.
+    if (other->second == bytes) continue;
+    std::size_t at = 0;
+    while (at < bytes.size() && other->second[at] == bytes[at]) ++at;
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    ADD_FAILURE() << "first difference at byte " << at << ": \"" << bytes.substr(from, 80) << "\" against \""
+                  << other->second.substr(from, 80) << "\"";
+  }
+}
+
+class SameBytes : public testing::TestWithParam<fdattest::SimulatedJob> {};
+
+TEST_P(SameBytes, SimulatedJob) {
+  TempDir dir;
+  SettingsFile settings(dir.file("settings.ini"));
+  CapturedReports reports;
+  const fdatgen::SimulatorOptions options = GetParam().Options(dir.file("day.fdat"), 30000);
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error, nullptr)) << error;
+  ExpectSameExports(options.output, dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, SameBytes,
+    testing::Values(fdattest::SimulatedJob{"two products", 3, 2, 6, false, false, fdatgen::Damage::None},
+                    fdattest::SimulatedJob{"five products, sixteen booms", 11, 5, 16, false, false,
+                                           fdatgen::Damage::None},
+                    fdattest::SimulatedJob{"old lengths and a chain", 5, 3, 4, true, true, fdatgen::Damage::None},
+                    fdattest::SimulatedJob{"one product, one boom", 17, 1, 1, false, false, fdatgen::Damage::None},
+                    fdattest::SimulatedJob{"damaged", 9, 2, 6, false, false, fdatgen::Damage::Both}));
+
+// Values no console sends but a damaged or odd job log can hold: NaN,
+// infinities, negative zero, numbers far wider than their columns.
+struct OddJob {
+  const char* what;
+  bool boomPositions;  // a boom offset and boom positions: the XML's points follow them
+};
+
+class SameBytesOddValues : public testing::TestWithParam<OddJob> {};
+
+TEST_P(SameBytesOddValues, HandBuiltJob) {
+  TempDir dir;
+  SettingsFile settings(dir.file("settings.ini"));
+  CapturedReports reports;
+  const std::string job = dir.file("odd.fdat");
+  {
+    fdattest::JobBuilder b(job);
+    b.JobClose(3);
+    b.Product("Seed").Product("Water").Product("");
+    b.Boom(3, -3).Boom(3, 0).Boom(123456.75, 3);
+    if (GetParam().boomPositions) b.Add(FDAT_APPLRPT_BOOMOFFSET{0.5, -1.25});
+    b.Add(FDAT_SRI_CONSTANTS{1});
+    for (int boom = 0; boom < 3; ++boom) b.BoomEvent(boom, FDAT_BOOM_ON);
+    const float rates[] = {10, kNaN, -kNaN, kInf, -kInf, -0.0f, 1e30f, -99.995f, 999.995f, 0.005f, 9999.5f, 0.125f};
+    const double weather[] = {kDoubleNaN, -kDoubleInf, kDoubleInf, -0.0, 1e300, -1e-300, 99.95, 9.95, 0.05, -9.96};
+    const float altitudes[] = {kInf, kNaN, -0.0f, 1e38f, -30.48f, 0.1524f};
+    constexpr int kFixes = 48;
+    for (int i = 0; i < kFixes; ++i) {
+      const float rate = rates[i % std::size(rates)];
+      b.Target(i % 3, rate).Actual((i + 1) % 3, rates[(i + 5) % std::size(rates)]);
+      const double w = weather[i % std::size(weather)];
+      b.Add(FDAT_JOBDATA_WEATHERDATA{w, -w, w * 3, 1013.25, w, 1e9, -w, static_cast<uint8_t>(i % 2), {}});
+      b.Add(FDAT_SRI_CURRENTDATA{rates[(i + 3) % std::size(rates)]});
+      const double latitude = 42.0 + i * 0.00005;
+      const double longitude = -93.6 + i * 0.00001;
+      const float speed = i % 7 == 3 ? kNaN : i % 7 == 4 ? kInf : 3.0f + i;
+      const float heading = i % 5 == 1 ? -0.0f : i % 5 == 2 ? kNaN : 0.1f * i;
+      const float time = i % 11 == 5 ? kInf : i % 11 == 6 ? kNaN : 43199.9995f + i * 0.2f;
+      b.Fix(latitude, longitude, speed, heading, time, altitudes[i % std::size(altitudes)]);
+      if (GetParam().boomPositions)
+        b.BoomPos(latitude, longitude, i % 4 == 2 ? kDoubleNaN : 0.1 * i, i % 9 == 4 ? -kInf : 100.0f + i);
+    }
+    ASSERT_TRUE(b.Close());
+  }
+  ExpectSameExports(job, dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, SameBytesOddValues,
+                         testing::Values(OddJob{"fixes", false}, OddJob{"boom positions", true}),
+                         [](const testing::TestParamInfo<OddJob>& info) {
+                           return info.param.boomPositions ? "BoomPositions" : "Fixes";
+                         });
+
+}  // namespace
