@@ -146,6 +146,31 @@ TEST(ColumnNumberText, MatchesPrintfPaddedAndCutToTheColumn) {
   }
 }
 
+// Random values of the magnitudes the columns hold, a good share of them a
+// hair from a rounding tie.
+TEST(ColumnNumberText, MatchesPrintfOnRandomValues) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> whole(-100000, 100000);
+  std::uniform_int_distribution<int> ulps(-4, 4);
+  char text[TALVO::REPORT::kMaxColumnWidth + 1];
+  for (const ColumnFormat& f : kFormats) {
+    for (int i = 0; i < 20000; ++i) {
+      double value = unit(random) * std::pow(10.0, whole(random) % 8);
+      if (i % 2) {
+        // Halfway at these decimals, then moved a few ulps either way.
+        const double scale = std::pow(10.0, f.decimals);
+        value = (whole(random) + 0.5) / scale;
+        for (int k = ulps(random); k != 0; k += k > 0 ? -1 : 1) value = std::nextafter(value, k > 0 ? kInf : -kInf);
+      }
+      const std::string full = Printf("%*.*f", f.width, f.decimals, value);
+      FormatColumnNumber(text, f.width, f.decimals, value);
+      ASSERT_EQ(std::string(text, static_cast<std::size_t>(f.width)), full.substr(0, static_cast<std::size_t>(f.width)))
+          << Printf("%.17g", value) << " in " << f.width << "." << f.decimals;
+    }
+  }
+}
+
 // The XML texts over the hard values and over random doubles of every
 // magnitude and random bit patterns.
 TEST(XmlNumberText, GeneralPositionAndIntegerMatchPrintf) {
@@ -161,7 +186,20 @@ TEST(XmlNumberText, GeneralPositionAndIntegerMatchPrintf) {
     values.push_back(degrees(random));
     values.push_back(degrees(random) * std::pow(10.0, exponent(random)));
     values.push_back(static_cast<float>(degrees(random)));
+    // A hair from a tie at six significant digits and at twelve decimals.
+    const double tie = (std::floor(degrees(random) * 1e5) + 0.5) * std::pow(10.0, exponent(random) % 7 - 5);
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, kInf));
+    values.push_back(std::nextafter(tie, -kInf));
+    const double position = (std::floor(degrees(random) * 1e12) + 0.5) / 1e12;
+    values.push_back(position);
+    values.push_back(std::nextafter(position, kInf));
+    values.push_back(std::nextafter(position, -kInf));
   }
+  for (double power = 1e-5; power < 1e8; power *= 10)
+    for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, kInf), power * 0.9999995,
+                         power * 0.99999949999, power * 0.9999995000001})
+      values.push_back(value), values.push_back(-value);
   char text[TALVO::REPORT::kPositionSize];
   for (double value : values) {
     const std::string g = Printf("%g", value);

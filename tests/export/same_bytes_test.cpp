@@ -113,6 +113,8 @@ struct OddJob {
   bool boomPositions;  // a boom offset and boom positions: the XML's points follow them
 };
 
+void PrintTo(const OddJob& job, std::ostream* os) { *os << job.what; }
+
 class SameBytesOddValues : public testing::TestWithParam<OddJob> {};
 
 TEST_P(SameBytesOddValues, HandBuiltJob) {
