@@ -22,7 +22,7 @@ namespace {
 
 using kfx_units::kSquareMetresPerAcre;
 constexpr double kDegree = kfx_units::kRadiansPerDegree;
-constexpr std::size_t kBufferLimit = 64 * 1024;
+constexpr std::size_t kBufferSize = 256 * 1024;
 
 // The code point of a Windows-1252 byte; 0 for bytes that are not written:
 // control characters other than tab, line feed and carriage return, DEL and
@@ -45,8 +45,8 @@ WriteXMLFile::~WriteXMLFile() {
 
 bool WriteXMLFile::Open() {
   if (fd_ >= 0) return true;
-  buffer_.clear();
-  buffer_.reserve(kBufferLimit + 1024);
+  buffer_.assign(kBufferSize, '\0');
+  used_ = 0;
   fd_ = files_.Create(path_);
   if (fd_ < 0) {
     Fail("created", errno);
@@ -66,12 +66,12 @@ void WriteXMLFile::Fail(const char* what, int error) {
 }
 
 bool WriteXMLFile::Flush() {
-  if (failed_ || fd_ < 0) {
-    buffer_.clear();
+  if (failed_ || fd_ < 0 || used_ == 0) {
+    used_ = 0;
     return !failed_;
   }
-  if (!files_.Write(fd_, buffer_.data(), buffer_.size())) Fail("written", errno);
-  buffer_.clear();
+  if (!files_.Write(fd_, buffer_.data(), used_)) Fail("written", errno);
+  used_ = 0;
   return !failed_;
 }
 
@@ -83,13 +83,27 @@ bool WriteXMLFile::Close() {
   }
   buffer_.clear();
   buffer_.shrink_to_fit();
+  used_ = 0;
   return !failed_;
 }
 
+char* WriteXMLFile::Room(std::size_t size) {
+  if (failed_ || fd_ < 0) return nullptr;
+  if (used_ + size > buffer_.size() && !Flush()) return nullptr;
+  if (size > buffer_.size()) buffer_.resize(size);
+  return buffer_.data() + used_;
+}
+
 void WriteXMLFile::Put(std::string_view bytes) {
-  if (failed_ || fd_ < 0) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kBufferLimit) Flush();
+  if (used_ + bytes.size() <= buffer_.size() && !failed_ && fd_ >= 0) {
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  if (char* room = Room(bytes.size())) {
+    std::memcpy(room, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
 }
 
 void WriteXMLFile::Tabs(int count) {
@@ -146,7 +160,7 @@ void WriteXMLFile::PutInt(long long value) {
     if (n > 0) Put(std::string_view(text, static_cast<std::size_t>(n)));
     return;
   }
-  Put(std::string_view(text, FormatInteger(text, value)));
+  if (char* room = Room(kIntegerSize)) used_ += FormatInteger(room, value);
 }
 
 void WriteXMLFile::PutReal(double value) {
@@ -157,7 +171,7 @@ void WriteXMLFile::PutReal(double value) {
     if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
     return;
   }
-  Put(std::string_view(text, FormatGeneral(text, value)));
+  if (char* room = Room(kGeneralSize)) used_ += FormatGeneral(room, value);
 }
 
 void WriteXMLFile::PutPos(double value) {
@@ -169,7 +183,7 @@ void WriteXMLFile::PutPos(double value) {
     if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
     return;
   }
-  Put(std::string_view(text, FormatPosition(text, value)));
+  if (char* room = Room(kPositionSize)) used_ += FormatPosition(room, value);
 }
 
 void WriteXMLFile::Meta(int tabs, const char* name, std::string_view text) {

@@ -81,6 +81,9 @@ class WriteXMLFile {
 
   // Output: everything goes through a buffer; the first failure stops it.
   void Put(std::string_view bytes);
+  // Room for `size` more bytes at the end of the buffer (flushing it first
+  // when needed); null after a failure or when the file is not open.
+  char* Room(std::size_t size);
   void Tabs(int count);
   void EndLine() { Put("\r\n"); }
   // Windows-1252 text as UTF-8 element content or attribute value.
@@ -99,7 +102,8 @@ class WriteXMLFile {
   int productCount_ = 0;
   int fd_ = -1;
   bool failed_ = false;
-  std::string buffer_;
+  std::string buffer_;    // its size is the buffer's capacity
+  std::size_t used_ = 0;  // bytes waiting in buffer_
 
   // Metadata pass.
   JobModel job_;
