@@ -68,15 +68,19 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
 }
 
 void ShapeLayer::Close() {
+  FlushPending();
   if (shapes_) SHPClose(shapes_);
   if (table_) DBFClose(table_);
   shapes_ = nullptr;
   table_ = nullptr;
   columns_.clear();
+  recordLength_ = 1;
+  pendingRecord_ = -1;
 }
 
 int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decimals) {
   if (!table_) return -1;
+  FlushPending();
   const int field = DBFAddField(table_, name, static_cast<DBFFieldType>(kind), width, decimals);
   if (field >= 0) {
     Column column;
@@ -85,6 +89,8 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
     const char type = DBFGetNativeFieldType(table_, field);
     column.numeric = (type == 'N' || type == 'F') && column.width >= 1 && column.width <= kMaxColumnWidth &&
                      column.decimals >= 0 && column.decimals <= kMaxColumnWidth;
+    column.offset = recordLength_;
+    recordLength_ += column.width;
     columns_.resize(static_cast<std::size_t>(field) + 1);
     columns_[static_cast<std::size_t>(field)] = column;
   }
@@ -95,6 +101,10 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
   if (LibraryNumberFormatting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
   const Column& column = columns_[static_cast<std::size_t>(field)];
   if (!column.numeric) return false;
+  if (char* bytes = Pending(record)) {
+    FormatColumnNumber(bytes + column.offset, column.width, column.decimals, value);
+    return true;
+  }
   char text[kMaxColumnWidth + 1];
   FormatColumnNumber(text, column.width, column.decimals, value);
   text[column.width] = '\0';
@@ -102,9 +112,27 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
   return true;
 }
 
+char* ShapeLayer::Pending(int record) {
+  if (record == pendingRecord_) return pending_.data();
+  FlushPending();
+  // The columns known here must be the whole record.
+  if (record != DBFGetRecordCount(table_) || static_cast<int>(columns_.size()) != DBFGetFieldCount(table_))
+    return nullptr;
+  pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
+  pendingRecord_ = record;
+  return pending_.data();
+}
+
+void ShapeLayer::FlushPending() {
+  if (pendingRecord_ < 0) return;
+  DBFWriteTuple(table_, pendingRecord_, pending_.data());
+  pendingRecord_ = -1;
+}
+
 void ShapeLayer::WriteInt(int record, int field, int value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
+  FlushPending();
   CLocaleScope c;
   DBFWriteIntegerAttribute(table_, record, field, value);
 }
@@ -112,12 +140,14 @@ void ShapeLayer::WriteInt(int record, int field, int value) {
 void ShapeLayer::WriteDouble(int record, int field, double value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
+  FlushPending();
   CLocaleScope c;
   DBFWriteDoubleAttribute(table_, record, field, value);
 }
 
 void ShapeLayer::WriteString(int record, int field, std::string_view text) {
   if (!table_ || field < 0) return;
+  FlushPending();
   std::string terminated(text);
   DBFWriteStringAttribute(table_, record, field, terminated.c_str());
 }

@@ -67,13 +67,25 @@ class ShapeLayer {
   // record; false for a column shapelib has to format itself.
   bool WriteNumber(int record, int field, double value);
 
-  // A numeric column's width and decimals as the table holds them.
+  // The new record being assembled for `record`, blank when it starts; null
+  // when `record` is not the next record of the table.
+  char* Pending(int record);
+  // Hands the record being assembled to shapelib.
+  void FlushPending();
+
+  // A column's place in the record, its width and decimals as the table
+  // holds them.
   struct Column {
     bool numeric = false;
+    int offset = 0;
     int width = 0;
     int decimals = 0;
   };
   std::vector<Column> columns_;
+  int recordLength_ = 1;  // the deletion flag, then the columns
+  // A new record's bytes are assembled here and given to shapelib whole.
+  std::string pending_;
+  int pendingRecord_ = -1;
 
   SHPHandle shapes_ = nullptr;
   DBFHandle table_ = nullptr;
