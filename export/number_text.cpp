@@ -131,8 +131,8 @@ std::size_t FormatInteger(char* out, long long value) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
-void SetLibraryNumberFormatting(bool on) { libraryFormatting.store(on, std::memory_order_relaxed); }
+void SetLibraryWriting(bool on) { libraryFormatting.store(on, std::memory_order_relaxed); }
 
-bool LibraryNumberFormatting() { return libraryFormatting.load(std::memory_order_relaxed); }
+bool LibraryWriting() { return libraryFormatting.load(std::memory_order_relaxed); }
 
 }  // namespace TALVO::REPORT

@@ -4,7 +4,7 @@
 // precision that way), without the C library's format parsing and locale
 // lookups, which took most of an export's time.
 //
-// The C library path stays available behind a switch so that the two can be
+// The library path stays available behind a switch so that the two can be
 // compared byte for byte on any job.
 
 #include <cstddef>
@@ -32,10 +32,11 @@ std::size_t FormatPosition(char* out, double value);
 constexpr std::size_t kIntegerSize = 24;
 std::size_t FormatInteger(char* out, long long value);
 
-// On: the exports format their numbers with the C library as they used to
-// (snprintf, and shapelib's own attribute formatting). Process-wide; off by
-// default.
-void SetLibraryNumberFormatting(bool on);
-bool LibraryNumberFormatting();
+// On: the exports write the way they always have, one library call at a
+// time: numbers formatted by the C library (snprintf) and by shapelib's
+// attribute writes, every shape a new shapelib object. Process-wide; off by
+// default. The result is the same byte for byte, only slower.
+void SetLibraryWriting(bool on);
+bool LibraryWriting();
 
 }  // namespace TALVO::REPORT

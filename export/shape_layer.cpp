@@ -98,7 +98,7 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
 }
 
 bool ShapeLayer::WriteNumber(int record, int field, double value) {
-  if (LibraryNumberFormatting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
+  if (LibraryWriting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
   const Column& column = columns_[static_cast<std::size_t>(field)];
   if (!column.numeric) return false;
   if (char* bytes = Pending(record)) {
@@ -161,6 +161,31 @@ bool ShapeLayer::WriteShape(int count, const double* x, const double* y) {
 
 bool ShapeLayer::Append(int type, int count, const double* x, const double* y) {
   if (!shapes_) return false;
+  if (!LibraryWriting()) {
+    // The object SHPCreateSimpleObject would make, on storage kept from
+    // shape to shape: one part starting at the first vertex for lines and
+    // areas, none for points; z and m zero.
+    SHPObject object{};
+    object.nSHPType = type;
+    object.nShapeId = -1;
+    int partStart = 0;
+    int partType = SHPP_RING;
+    if (type == SHPT_ARC || type == SHPT_POLYGON) {
+      object.nParts = 1;
+      object.panPartStart = &partStart;
+      object.panPartType = &partType;
+    }
+    x_.assign(x, x + count);
+    y_.assign(y, y + count);
+    if (zeros_.size() < static_cast<std::size_t>(count)) zeros_.resize(static_cast<std::size_t>(count), 0.0);
+    object.nVertices = count;
+    object.padfX = x_.data();
+    object.padfY = y_.data();
+    object.padfZ = zeros_.data();
+    object.padfM = zeros_.data();
+    SHPComputeExtents(&object);
+    return SHPWriteObject(shapes_, -1, &object) >= 0;
+  }
   // Without Z values shapelib gives every vertex z = 0.
   SHPObject* object = SHPCreateSimpleObject(type, count, x, y, nullptr);
   if (!object) return false;

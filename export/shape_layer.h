@@ -83,6 +83,9 @@ class ShapeLayer {
   };
   std::vector<Column> columns_;
   int recordLength_ = 1;  // the deletion flag, then the columns
+  // The shape being written: its vertices, and the zero Z and M values
+  // shapelib writes for a shape without them, kept from shape to shape.
+  std::vector<double> x_, y_, zeros_;
   // A new record's bytes are assembled here and given to shapelib whole.
   std::string pending_;
   int pendingRecord_ = -1;

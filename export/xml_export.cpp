@@ -155,7 +155,7 @@ void WriteXMLFile::PutText(std::string_view text, bool attribute) {
 void WriteXMLFile::PutInt(long long value) {
   char text[32];
   static_assert(sizeof text >= kIntegerSize);
-  if (LibraryNumberFormatting()) {
+  if (LibraryWriting()) {
     int n = KFX_FormatTo(text, sizeof text, "%lld", value);
     if (n > 0) Put(std::string_view(text, static_cast<std::size_t>(n)));
     return;
@@ -166,7 +166,7 @@ void WriteXMLFile::PutInt(long long value) {
 void WriteXMLFile::PutReal(double value) {
   char text[64];
   static_assert(sizeof text >= kGeneralSize);
-  if (LibraryNumberFormatting()) {
+  if (LibraryWriting()) {
     int n = KFX_FormatTo(text, sizeof text, "%g", value);
     if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
     return;
@@ -178,7 +178,7 @@ void WriteXMLFile::PutPos(double value) {
   // Wide enough for the largest double in fixed notation.
   char text[384];
   static_assert(sizeof text >= kPositionSize);
-  if (LibraryNumberFormatting()) {
+  if (LibraryWriting()) {
     int n = KFX_FormatTo(text, sizeof text, "%3.12f", value);
     if (n > 0) Put(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
     return;

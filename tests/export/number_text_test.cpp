@@ -216,8 +216,8 @@ TEST(XmlNumberText, GeneralPositionAndIntegerMatchPrintf) {
 // Restores the exports' own formatting when a test ends, whatever it set.
 class LibraryFormatting {
  public:
-  explicit LibraryFormatting(bool on) { TALVO::REPORT::SetLibraryNumberFormatting(on); }
-  ~LibraryFormatting() { TALVO::REPORT::SetLibraryNumberFormatting(false); }
+  explicit LibraryFormatting(bool on) { TALVO::REPORT::SetLibraryWriting(on); }
+  ~LibraryFormatting() { TALVO::REPORT::SetLibraryWriting(false); }
 };
 
 const std::vector<int> kIntegers = {0, 1, -1, 7, 9, 10, 99, 100, -99, -100, 12345678, -1234567, INT_MAX, INT_MIN};

@@ -53,13 +53,13 @@ std::map<std::string, std::string> Folder(const std::string& path) {
 
 // The shapefiles and the XML of `job` written into `folder`.
 std::map<std::string, std::string> Export(const std::string& job, const std::string& folder, bool library) {
-  TALVO::REPORT::SetLibraryNumberFormatting(library);
+  TALVO::REPORT::SetLibraryWriting(library);
   fs::create_directories(folder);
   TEMPLATE report;
   EXPECT_TRUE(report.LoadJob(job.c_str()));
   EXPECT_TRUE(report.ExportShapeFiles((folder + "/day.shp").c_str()));
   EXPECT_TRUE(report.ExportXML((folder + "/day.xml").c_str()));
-  TALVO::REPORT::SetLibraryNumberFormatting(false);
+  TALVO::REPORT::SetLibraryWriting(false);
   return Folder(folder);
 }
 
