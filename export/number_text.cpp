@@ -80,6 +80,30 @@ std::size_t Fixed(char* out, int decimals, double value) {
 }  // namespace
 
 bool FormatColumnNumber(char* out, int width, int decimals, double value) {
+  // The common case: the text fits the column and is written into it from
+  // the right, the blanks before it.
+  uint64_t rounded;
+  if (decimals <= 20 && ScaledRound(value, decimals, rounded)) {
+    int digits = 1;
+    for (uint64_t rest = rounded / 10; rest != 0; rest /= 10) ++digits;
+    const bool negative = std::signbit(value);
+    const int length = (negative ? 1 : 0) + std::max(digits, decimals + 1) + (decimals > 0 ? 1 : 0);
+    if (length <= width) {
+      char* p = out + width;
+      for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+      }
+      if (decimals > 0) *--p = '.';
+      do {
+        *--p = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+      } while (rounded != 0);
+      if (negative) *--p = '-';
+      std::memset(out, ' ', static_cast<std::size_t>(p - out));
+      return true;
+    }
+  }
   char text[kFixedRoom];
   const std::size_t length = Fixed(text, decimals, value);
   const std::size_t columns = static_cast<std::size_t>(width);
