@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Times the shapefile export of a simulated job log (FdatViewer -d, from the
-# raw job log: loading, coverage maps, export) against GDAL's ogr2ogr merely
-# converting the finished shapefiles into new ones, in one run on this
-# machine, and prints the ratio of the medians.
+# Times the two exports of a simulated job log in one run on this machine and
+# prints the ratios of the medians:
+#
+#   FdatViewer -d (from the raw job log: loading, coverage maps, shapefiles)
+#     against ogr2ogr converting the finished shapefiles into new ones, and
+#     against cat writing the same bytes;
+#   FdatViewer -x (from the raw job log: the XML)
+#     against ogr2ogr writing the GPS layer's points as GML, and against cat
+#     writing the same XML bytes.
 #
 #   bash bench/run-export.sh [BUILD_DIR] [RECORDS]
 set -euo pipefail
@@ -25,15 +30,29 @@ job="$work/day.fdat"
 # A settings file of its own beside a copy of the program keeps the user's untouched.
 cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
 "$work/FdatViewer" -d "$job"
-mkdir "$work/shapes"
+"$work/FdatViewer" -x "$job"
+mkdir "$work/shapes" "$work/copy"
 mv "$work"/day*.shp "$work"/day*.shx "$work"/day*.dbf "$work"/day*.prj "$work"/day*.cpg "$work/shapes/"
-echo "job log: $records records; shapes: $(ls "$work/shapes" | grep -c '\.shp$') layers, $(du -sh "$work/shapes" | cut -f1)"
+mv "$work/day.xml" "$work/copy/"
+xml="$work/copy/day.xml"
+echo "job log: $records records; shapes: $(ls "$work/shapes" | grep -c '\.shp$') layers, $(du -sh "$work/shapes" | cut -f1); XML: $(du -sh "$xml" | cut -f1)"
 
-hyperfine --warmup 0 --runs 3 -N --export-csv "$work/times.csv" \
-  --prepare "rm -rf $work/ogr" \
+# Each run writes its files anew where the export writes them.
+hyperfine --warmup 1 --runs 5 -N --export-csv "$work/shapes.csv" \
+  --prepare "rm -rf $work/ogr $work/catshapes" \
   "ogr2ogr -f 'ESRI Shapefile' $work/ogr $work/shapes" \
+  "bash -c 'mkdir $work/catshapes && cat $work/shapes/* > $work/catshapes/all'" \
   "$work/FdatViewer -d $job" >&2
 
-awk -F, 'NR == 2 { ref = $4 } NR == 3 { me = $4 }
-  END { printf "median: ogr2ogr conversion %.0f ms, FdatViewer -d from the job log %.0f ms; ratio %.2f\n", ref * 1000, me * 1000, me / ref }' \
-  "$work/times.csv"
+hyperfine --warmup 1 --runs 5 -N --export-csv "$work/xml.csv" \
+  --prepare "rm -f $work/gml.gml $work/gml.xsd $work/cat.xml" \
+  "ogr2ogr -f GML $work/gml.gml $work/shapes/dayGPS.shp" \
+  "bash -c 'cat $xml > $work/cat.xml'" \
+  "$work/FdatViewer -x $job" >&2
+
+awk -F, 'NR == 2 { gdal = $4 } NR == 3 { cat = $4 } NR == 4 { me = $4 }
+  END { printf "shapefiles, median: ogr2ogr conversion %.0f ms, cat %.0f ms, FdatViewer -d from the job log %.0f ms; ratio to ogr2ogr %.3f, to cat %.2f\n",
+        gdal * 1000, cat * 1000, me * 1000, me / gdal, me / cat }' "$work/shapes.csv"
+awk -F, 'NR == 2 { gdal = $4 } NR == 3 { cat = $4 } NR == 4 { me = $4 }
+  END { printf "XML, median: ogr2ogr GML of the GPS points %.0f ms, cat %.0f ms, FdatViewer -x from the job log %.0f ms; ratio to ogr2ogr %.3f, to cat %.2f\n",
+        gdal * 1000, cat * 1000, me * 1000, me / gdal, me / cat }' "$work/xml.csv"
