@@ -38,44 +38,14 @@
 #include "core/program_services.h"
 #include "export/coverage_map_shapefile.h"
 #include "platform/recording_surface.h"
+#include "tests/support/widget_driving.h"
 
 namespace {
 
 const std::string kLayout = FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx";
 
-bool g_missedDialog = false;
-
-// Runs `action` on the next modal dialog of type T once it shows (the dialog
-// is shown by a call that does not return until it closes). A dialog that
-// never shows is noted in g_missedDialog, and whatever modal window is up
-// instead is closed so that the test ends.
-template <class T>
-void OnModal(std::function<void(T*)> action) {
-  auto* timer = new QTimer;
-  auto deadline = std::make_shared<QDeadlineTimer>(5000);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, deadline, action] {
-    T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (dialog && dialog->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(dialog);
-      // A check that failed inside the action leaves its dialogs open:
-      // close them so that the test can end and report.
-      for (int guard = 0; guard < 8 && QTest::currentTestFailed(); ++guard) {
-        QWidget* open = QApplication::activeModalWidget();
-        if (!open) break;
-        open->close();
-      }
-    } else if (deadline->hasExpired()) {
-      timer->stop();
-      timer->deleteLater();
-      g_missedDialog = true;
-      if (QWidget* other = QApplication::activeModalWidget()) other->close();
-    }
-  });
-  timer->start();
-}
+using fdattest::g_missedDialog;
+using fdattest::OnModal;
 
 QDialogButtonBox* Buttons(QWidget* dialog) { return dialog->findChild<QDialogButtonBox*>(); }
 QPushButton* Button(QWidget* dialog, QDialogButtonBox::StandardButton which) {

@@ -115,8 +115,6 @@ class EditFdatTest : public QObject {
       seen->append(PageName(page));
       Answer(answers, seen, n + 1);
       (*answers)[n](page);
-      // A check that failed on the page leaves it open: end the run.
-      if (QTest::currentTestFailed() && page->isVisible()) page->done(2);
     });
   }
 

@@ -22,7 +22,21 @@ namespace fdattest {
 
 inline bool g_missedDialog = false;
 
-// Runs `action` on the next modal dialog of type T once it shows. A dialog
+// Closes every modal window that is up; a dialog ends with the result 2
+// (Cancel, without the question that rejecting may ask first).
+inline void CloseModalWindows() {
+  for (int guard = 0; guard < 16; ++guard) {
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open) return;
+    if (auto* dialog = qobject_cast<QDialog*>(open))
+      dialog->done(2);
+    else
+      open->close();
+  }
+}
+
+// Runs `action` on the next modal dialog of type T once it shows (the dialog
+// is shown by a call that does not return until it closes). A dialog
 // that never shows is noted in g_missedDialog, and whatever modal window is
 // up instead is closed so that the test ends.
 template <class T>
@@ -36,17 +50,14 @@ inline void OnModal(std::function<void(T*)> action) {
       timer->stop();
       timer->deleteLater();
       action(dialog);
+      // A check that failed inside the action leaves its dialogs open:
+      // close them so that the test can end and report.
+      if (QTest::currentTestFailed()) CloseModalWindows();
     } else if (deadline->hasExpired()) {
       timer->stop();
       timer->deleteLater();
       g_missedDialog = true;
-      while (QWidget* other = QApplication::activeModalWidget()) {
-        if (auto* page = qobject_cast<QDialog*>(other)) {
-          page->done(2);  // Cancel, without the question a reject would ask
-        } else {
-          other->close();
-        }
-      }
+      CloseModalWindows();
     }
   });
   timer->start();
