@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/c_number.h"
 #include "core/parse_string.h"
@@ -39,13 +40,25 @@ const KFX_StringCodeEntry kSections[] = {{"Initial", SEC_INITIAL}, {"Header", SE
 
 constexpr std::size_t kFieldSize = 260;  // names and texts: at most 259 characters
 constexpr int kLineCapacity = 259;
+// Positions and sizes are thousandths of an inch: a layout reaches a few
+// sheets at most, so anything beyond 500 inches either way is brought to that
+// limit before the pagination adds and multiplies them. Font heights, line
+// spacing and line widths stay within 20 inches.
+constexpr int kCoordinateLimit = 500000;
+constexpr int kFontLimit = 20000;
 
 // Reads the fields of one record.
 class Record {
  public:
   explicit Record(KFX_ParseString& parser) : parser_(parser) {}
   bool Has(int index) const { return index < parser_.FieldCount(); }
-  int Int(int index) { return parser_.FieldInt(index); }
+  // A position or size, within the coordinate limit.
+  int Coordinate(int index) { return Bounded(index, kCoordinateLimit); }
+  // A font height, a line spacing or a line width.
+  int Size(int index) { return Bounded(index, kFontLimit); }
+  // Whether a number of this record was brought to its limit; cleared by
+  // asking.
+  bool TakeOutOfRange() { return std::exchange(outOfRange_, false); }
   uint32_t Color(int index) { return static_cast<uint32_t>(parser_.FieldHexInt(index)) & 0xFFFFFF; }
   std::string Text(int index) {
     char buf[kFieldSize];
@@ -60,7 +73,15 @@ class Record {
   }
 
  private:
+  int Bounded(int index, int limit) {
+    const int value = parser_.FieldInt(index);
+    if (value >= -limit && value <= limit) return value;
+    outOfRange_ = true;
+    return value < 0 ? -limit : limit;
+  }
+
   KFX_ParseString& parser_;
+  bool outOfRange_ = false;
 };
 
 bool IsFile(const std::string& path) {
@@ -130,7 +151,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
 
     switch (kind) {
       case REC_PAGE: {
-        int marginX = record.Int(3), marginY = record.Int(4);
+        int marginX = record.Coordinate(3), marginY = record.Coordinate(4);
         page_.x = marginX;
         page_.y = marginY;
         page_.width = 8500 - 2 * marginX;
@@ -147,8 +168,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
           default: section = initial_; break;
         }
         section->x = section->y = 0;
-        section->width = record.Int(3);
-        section->height = record.Int(4);
+        section->width = record.Coordinate(3);
+        section->height = record.Coordinate(4);
         section->repeatAsPageHeader = section == header_;
         container = &section->items;
         break;
@@ -156,10 +177,10 @@ bool TEMPLATE::LoadTemplate(const char* path) {
       case REC_AREA: {
         auto area = std::make_unique<AREA>();
         area->SetName(record.Text(2).c_str());
-        area->x = record.Int(3);
-        area->y = record.Int(4);
-        area->width = record.Int(5);
-        area->height = record.Int(6);
+        area->x = record.Coordinate(3);
+        area->y = record.Coordinate(4);
+        area->width = record.Coordinate(5);
+        area->height = record.Coordinate(6);
         container = &area->items;
         section->items.Add(std::move(area));
         break;
@@ -169,8 +190,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         font->SetName(record.Text(2).c_str());
         font->SetFaceName(record.Text(3).c_str());
         font->weight = record.Keyword(4, kWeights, 400);
-        font->height = record.Int(5);
-        font->lineSpacing = record.Int(6);
+        font->height = record.Size(5);
+        font->lineSpacing = record.Size(6);
         font->color = RgbToColor(record.Color(7));
         initial_->items.Add(std::move(font));
         break;
@@ -183,10 +204,10 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         std::string field = record.Text(3);
         int number = KFX_AtoI(field.c_str());
         text->SetText(number >= 1 ? KFX_LoadString(static_cast<uint32_t>(number)).c_str() : field.c_str());
-        text->x = record.Int(4);
-        text->y = record.Int(5);
-        text->width = record.Int(6);
-        text->height = record.Int(7);
+        text->x = record.Coordinate(4);
+        text->y = record.Coordinate(5);
+        text->width = record.Coordinate(6);
+        text->height = record.Coordinate(7);
         text->alignment = record.Keyword(8, kAlignments, ALIGN_LEFT);
         text->font = static_cast<FONT*>(initial_->items.Find(record.Text(9).c_str(), TYPE_FONT));
         container->Add(std::move(text));
@@ -195,10 +216,10 @@ bool TEMPLATE::LoadTemplate(const char* path) {
       case REC_LINE: {
         auto item = std::make_unique<LINE>();
         item->SetName(record.Text(2).c_str());
-        item->x1 = record.Int(3);
-        item->y1 = record.Int(4);
-        item->x2 = record.Int(5);
-        item->y2 = record.Int(6);
+        item->x1 = record.Coordinate(3);
+        item->y1 = record.Coordinate(4);
+        item->x2 = record.Coordinate(5);
+        item->y2 = record.Coordinate(6);
         item->color = RgbToColor(record.Color(7));
         container->Add(std::move(item));
         break;
@@ -206,23 +227,23 @@ bool TEMPLATE::LoadTemplate(const char* path) {
       case REC_RECTANGLE: {
         auto item = std::make_unique<RECTANGLE>();
         item->SetName(record.Text(2).c_str());
-        item->x = record.Int(3);
-        item->y = record.Int(4);
-        item->width = record.Int(5);
-        item->height = record.Int(6);
+        item->x = record.Coordinate(3);
+        item->y = record.Coordinate(4);
+        item->width = record.Coordinate(5);
+        item->height = record.Coordinate(6);
         item->lineColor = RgbToColor(record.Color(7));
         item->fillColor = RgbToColor(record.Color(8));
-        item->lineWidth = record.Int(9);
+        item->lineWidth = record.Size(9);
         container->Add(std::move(item));
         break;
       }
       case REC_IMAGE: {
         auto item = std::make_unique<IMAGE>();
         item->SetName(record.Text(2).c_str());
-        item->x = record.Int(3);
-        item->y = record.Int(4);
-        item->width = record.Int(5);
-        item->height = record.Int(6);
+        item->x = record.Coordinate(3);
+        item->y = record.Coordinate(4);
+        item->width = record.Coordinate(5);
+        item->height = record.Coordinate(6);
         std::string name = record.Text(7);
         if (!name.empty()) {
           std::string beside = folder + name;
@@ -235,6 +256,9 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         theProgramServices.DebugPrintf("LoadTemplate Type Error:  %d", kind);
         break;
     }
+    if (record.TakeOutOfRange())
+      theProgramServices.DebugPrintf("LoadTemplate Record Error: line %d holds a number beyond its limit: %s",
+                                     lineNumber, line);
   }
   std::fclose(file);
   return true;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/program_services.h"
 #include "core/string_table.h"
+#include "platform/recording_surface.h"
 #include "report/template.h"
 #include "tests/support/test_support.h"
 
@@ -199,6 +202,63 @@ TEST_F(LoaderTest, PageRecordSetsTheSheetGeometry) {
   EXPECT_EQ(page.width, 8000);
   EXPECT_EQ(page.height, 10000);
   EXPECT_EQ(page.pageLength, 11000);
+}
+
+// Numbers that no layout holds are brought to a few hundred inches (20 for
+// font sizes and line widths) and the line is named; numbers within the
+// limits stay exactly as written.
+TEST_F(LoaderTest, NumbersBeyondTheirLimitsAreBroughtToThemAndReported) {
+  struct Case {
+    const char* record;
+    std::function<std::vector<int>(TEMPLATE&)> read;
+    std::vector<int> expected;
+    bool reported;
+  };
+  auto page = [](TEMPLATE& r) {
+    const PAGE& p = r.GetPage();
+    return std::vector<int>{p.x, p.y, p.width, p.height};
+  };
+  auto font = [](TEMPLATE& r) {
+    auto* f = static_cast<FONT*>(r.GetInitialSection()->items.Find("F", TYPE_FONT));
+    return f ? std::vector<int>{f->height, f->lineSpacing} : std::vector<int>{};
+  };
+  auto rectangle = [](TEMPLATE& r) {
+    auto* i = static_cast<RECTANGLE*>(r.GetInitialSection()->items.Find("R", TYPE_RECTANGLE));
+    return i ? std::vector<int>{i->x, i->y, i->width, i->height, i->lineWidth} : std::vector<int>{};
+  };
+  auto header = [](TEMPLATE& r) { return std::vector<int>{r.GetHeaderSection()->width, r.GetHeaderSection()->height}; };
+  const Case cases[] = {
+      {"#,Page,Letter,2147483647,-2147483648", page, {500000, -500000, 8500 - 1000000, 11000 + 1000000}, true},
+      {"#,Page,Letter,500000,-500000", page, {500000, -500000, 8500 - 1000000, 11000 + 1000000}, false},
+      {"#,Page,Letter,250,500", page, {250, 500, 8000, 10000}, false},
+      {"#,Font,F,Arial,Bold,99999999,-20001,0", font, {20000, -20000}, true},
+      {"#,Font,F,Arial,Bold,-140,170,0", font, {-140, 170}, false},
+      {"#,Rectangle,R,-900000,3,4000000000,5,0,0,2147483647", rectangle, {-500000, 3, 500000, 5, 20000}, true},
+      {"#,Section,Header,8000,1e9", header, {8000, 1}, false},
+      {"#,Section,Header,8000,1000000000", header, {8000, 500000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ASSERT_TRUE(Load(std::string(c.record) + "\n"));
+    EXPECT_EQ(c.read(report), c.expected);
+    const std::string named = std::string("LoadTemplate Record Error: line 1 holds a number beyond its limit: ") + c.record;
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), named), c.reported ? 1 : 0);
+  }
+}
+
+// A layout whose page margin once overflowed the sheet width is read and
+// paginated without undefined behaviour.
+TEST_F(LoaderTest, TheMarginOverflowFindingLoadsAndPaginates) {
+  ASSERT_TRUE(Load(fdattest::ReadFile(FDAT_SOURCE_DIR "/tests/report/data/layout-page-margin-overflow.flyx")));
+  EXPECT_EQ(std::count_if(debugLines.begin(), debugLines.end(),
+                          [](const std::string& l) {
+                            return l.rfind("LoadTemplate Record Error: line 145 holds a number beyond its limit", 0) == 0;
+                          }),
+            1);
+  // The last page record of the file is a good one.
+  EXPECT_EQ(report.GetPage().x, 250);
+  KFX_RecordingSurface surface;
+  EXPECT_GE(report.CountPages(&surface), 1);
 }
 
 TEST_F(LoaderTest, LongLinesAreSplitAt259Characters) {
