@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/program_services.h"
 #include "export/export_files.h"
@@ -99,10 +100,21 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
 
 bool ShapeLayer::WriteNumber(int record, int field, double value) {
   if (LibraryWriting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
-  const Column& column = columns_[static_cast<std::size_t>(field)];
+  Column& column = columns_[static_cast<std::size_t>(field)];
   if (!column.numeric) return false;
   if (char* bytes = Pending(record)) {
-    FormatColumnNumber(bytes + column.offset, column.width, column.decimals, value);
+    char* text = bytes + column.offset;
+    const auto width = static_cast<std::size_t>(column.width);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (column.hasLast && bits == column.lastBits) {
+      std::memcpy(text, column.lastText.data(), width);
+    } else {
+      FormatColumnNumber(text, column.width, column.decimals, value);
+      column.lastText.assign(text, width);
+      column.lastBits = bits;
+      column.hasLast = true;
+    }
     return true;
   }
   char text[kMaxColumnWidth + 1];

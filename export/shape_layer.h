@@ -18,6 +18,8 @@
 
 #include <shapefil.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,11 @@ class ShapeLayer {
     int offset = 0;
     int width = 0;
     int decimals = 0;
+    // The last number written to the column and its text: a job repeats its
+    // rates and weather from record to record.
+    bool hasLast = false;
+    uint64_t lastBits = 0;
+    std::string lastText;
   };
   std::vector<Column> columns_;
   int recordLength_ = 1;  // the deletion flag, then the columns
