@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextCursor>
@@ -144,6 +145,15 @@ CEditPage::CEditPage(QWidget* parent, const char* dialogId, uint32_t caption, co
 
 int CEditPage::exec() {
   Initialise();
+  // The typing cursor starts in the first field the user may change, not
+  // on a button.
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w);
+    if (field && w->isEnabled() && w->focusPolicy() != Qt::NoFocus && isAncestorOf(w)) {
+      w->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
   return QDialog::exec();
 }
 

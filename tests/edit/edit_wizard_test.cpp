@@ -281,6 +281,29 @@ class EditWizardTest : public QObject {
   // Back on the products page shows the job data page with what was
   // accepted on it, and the products page keeps its own accepted changes
   // when it shows again.
+  // Each page opens with the typing cursor in its first field the user may
+  // change: a product that is a tank mix is passed over.
+  void eachPageStartsInItsFirstField() {
+    Wizard wizard;
+    JobModel record = MakeRecord(3, {0});
+    QStringList focused;
+    auto note = [&](CEditPage* page) {
+      QWidget* focus = page->focusWidget();
+      while (focus && focus->objectName().isEmpty()) focus = focus->parentWidget();
+      focused.append(focus ? focus->objectName() : QStringLiteral("(none)"));
+      QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+    };
+    OnModal<CEditPage>([&](CEditPage* page) {
+      OnModal<CEditPage>([&](CEditPage* products) {
+        OnModal<CEditPage>(note);
+        note(products);
+      });
+      note(page);
+    });
+    QCOMPARE(wizard.Run(record), EditWizardResult::Completed);
+    QCOMPARE(focused, (QStringList{"1042", "18028", "18055"}));
+  }
+
   void backShowsTheAcceptedChanges() {
     Wizard wizard;
     JobModel record = MakeRecord(2);
