@@ -6,7 +6,8 @@ fdatgen=$1
 out=$2
 seeds=$3
 rm -rf "$out"
-mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string" "$out/layout_loader" "$out/xml_export" "$out/shapefile"
+mkdir -p "$out/input_file" "$out/config_file" "$out/parse_string" "$out/layout_loader" "$out/xml_export" "$out/shapefile" \
+  "$out/history_file" "$out/shell_command" "$out/job_report" "$out/page_draw"
 n=0
 gen() {
   n=$((n + 1))
@@ -24,8 +25,12 @@ gen --seed 9 --records 400 --products 3 --booms 5 --damage both --damage-count 2
 gen --seed 10 --records 3
 cp "$out"/input_file/* "$out/xml_export/"
 cp "$out"/input_file/* "$out/shapefile/"
+cp "$out"/input_file/* "$out/job_report/"
+cp "$out"/input_file/* "$out/page_draw/"
 cp "$seeds"/config_file/* "$out/config_file/"
 cp "$seeds"/parse_string/* "$out/parse_string/"
 cp "$seeds"/layout_loader/* "$out/layout_loader/"
+cp "$seeds"/history_file/* "$out/history_file/"
+cp "$seeds"/shell_command/* "$out/shell_command/"
 cp "$seeds"/../../resources/*.flyx "$out/layout_loader/" 2>/dev/null || true
 echo "corpus: $n job logs in $out"

@@ -6,7 +6,7 @@
 #
 #   TARGET    a target name without "fuzz_" (layout_loader, job_report, ...),
 #             or "all" (the default) for every target built
-#   MINUTES   the time each target runs (default 30)
+#   MINUTES   the time each target runs (default 30; "45s" for seconds)
 #   -b DIR    the sanitizer build holding bin/fuzz_* and bin/fdatgen
 #             (default $FDAT_FUZZ_BUILD, else build/asan); nothing is built here
 #   -o DIR    the campaign folder (default $FDAT_FUZZ_CAMPAIGN, else
@@ -48,7 +48,14 @@ done
 shift $((OPTIND - 1))
 which=${1:-all}
 minutes=${2:-30}
-[[ $minutes =~ ^[0-9]+$ ]] && ((minutes > 0)) || { echo "MINUTES must be a whole number above 0" >&2; exit 2; }
+if [[ $minutes =~ ^([0-9]+)s$ ]]; then
+  seconds=${BASH_REMATCH[1]}
+elif [[ $minutes =~ ^[0-9]+$ ]]; then
+  seconds=$((minutes * 60))
+else
+  seconds=0
+fi
+((seconds > 0)) || { echo "MINUTES must be a whole number above 0 (or seconds as 45s)" >&2; exit 2; }
 [[ $jobs =~ ^[0-9]+$ ]] && ((jobs > 0)) || { echo "-j takes a number above 0" >&2; exit 2; }
 [[ -d $build ]] || { echo "no build folder $build (configure and build the asan preset first)" >&2; exit 2; }
 build=$(cd "$build" && pwd)
@@ -116,7 +123,7 @@ run() {
   bin=$(binary "$target")
   mkdir -p "$dir/corpus" "$dir/findings"
   seed "$target" "$dir/corpus"
-  local args=(-max_total_time=$((minutes * 60)) -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+  local args=(-max_total_time=$seconds -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$dir/findings/")
   dict=$(dictionary "$target")
   [[ -n $dict && -f $dict ]] && args+=(-dict="$dict")
@@ -126,7 +133,7 @@ run() {
   echo $? >"$dir/last.status"
 }
 
-echo "fuzzing ${targets[*]} for $minutes min each, $jobs at a time, in $campaign"
+echo "fuzzing ${targets[*]} for $seconds s each, $jobs at a time, in $campaign"
 start=$(date +%s)
 running=0
 for target in "${targets[@]}"; do

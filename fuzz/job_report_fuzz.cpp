@@ -1,0 +1,28 @@
+// Fuzz target for opening a job in the report: the input is a whole job log,
+// loaded into a copy of the master report with the default layout as a
+// document opens it; then the coverage maps are built (on the headless
+// graphics) and the job data the report shows is copied as the edit wizard
+// copies it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fuzz/fuzz_report.h"
+#include "platform/recording_surface.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TALVO::REPORT::TEMPLATE& master = fuzzreport::Master();
+  const std::string& path = fuzzreport::JobLogPath();
+  if (!WriteFuzzInput(path, data, size)) return 0;
+  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
+  if (!report->LoadJob(path.c_str())) return 0;
+  report->SetJobLogPath(path);
+  KFX_RecordingSurface surface(1u << 14);
+  (void)report->BuildCoverageMaps(path.c_str(), &surface);
+  (void)report->TakeDeferredMessage();
+  JobModel job = report->GetJobData();
+  report->SetJobData(job);
+  (void)report->GetPage().GetHeight();
+  return 0;
+}
