@@ -14,8 +14,10 @@
 
 namespace {
 
+// The printer, driver and port belong to printto alone.
 bool Same(const ShellCommand& a, const ShellCommand& b) {
-  return a.kind == b.kind && a.path == b.path && a.printer == b.printer && a.driver == b.driver && a.port == b.port;
+  if (a.kind != b.kind || a.path != b.path) return false;
+  return a.kind != ShellCommand::Kind::PrintTo || (a.printer == b.printer && a.driver == b.driver && a.port == b.port);
 }
 
 void RoundTrip(const ShellCommand& command) {
