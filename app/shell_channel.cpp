@@ -11,11 +11,16 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QStringDecoder>
 
 #include "core/program_services.h"
 
 namespace {
+
+// How long a dropped client may go on writing before its connection closes.
+constexpr int kDropGraceMs = 1000;
+
 
 constexpr char kSuffix[] = "\")]";
 constexpr qsizetype kSuffixSize = 3;
@@ -273,7 +278,11 @@ void ShellChannelServer::Accept() {
 }
 
 void ShellChannelServer::Read(QLocalSocket* socket) {
-  if (socket->property("fdatDropped").toBool()) return;
+  // A dropped client's bytes are thrown away until the connection closes.
+  if (socket->property("fdatDropped").toBool()) {
+    socket->readAll();
+    return;
+  }
   // One line of a client at a time: the next one is read when this one is answered.
   if (socket->property("fdatWaiting").toBool() && socket->state() == QLocalSocket::ConnectedState) return;
   QByteArray buffer = socket->property("fdatBuffer").toByteArray();
@@ -307,7 +316,10 @@ void ShellChannelServer::Drop(QLocalSocket* socket) {
   if (socket->state() == QLocalSocket::ConnectedState) {
     socket->write("failed\n");
     socket->flush();
-    socket->disconnectFromServer();
+    // Closing on bytes not yet read would reset the connection, and a client
+    // that is still writing could lose the answer: read and discard what it
+    // sends for a moment, then close.
+    QTimer::singleShot(kDropGraceMs, socket, [socket] { socket->disconnectFromServer(); });
   }
 }
 
