@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -40,6 +41,17 @@ inline const TALVO::REPORT::TEMPLATE& Master() {
     return report;
   }();
   return *master;
+}
+
+// The input as a job log, read into a copy of the master; null when it could
+// not be written or read.
+inline std::unique_ptr<TALVO::REPORT::TEMPLATE> OpenJob(const uint8_t* data, size_t size) {
+  const TALVO::REPORT::TEMPLATE& master = Master();
+  const std::string& path = JobLogPath();
+  if (!WriteFuzzInput(path, data, size)) return nullptr;
+  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
+  if (!report->LoadJob(path.c_str())) return nullptr;
+  return report;
 }
 
 }  // namespace fuzzreport

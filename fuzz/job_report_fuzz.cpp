@@ -12,11 +12,9 @@
 #include "platform/recording_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TALVO::REPORT::TEMPLATE& master = fuzzreport::Master();
+  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = fuzzreport::OpenJob(data, size);
+  if (!report) return 0;
   const std::string& path = fuzzreport::JobLogPath();
-  if (!WriteFuzzInput(path, data, size)) return 0;
-  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
-  if (!report->LoadJob(path.c_str())) return 0;
   report->SetJobLogPath(path);
   KFX_RecordingSurface surface(1u << 14);
   (void)report->BuildCoverageMaps(path.c_str(), &surface);

@@ -13,11 +13,8 @@
 #include "platform/recording_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TALVO::REPORT::TEMPLATE& master = fuzzreport::Master();
-  const std::string& path = fuzzreport::JobLogPath();
-  if (!WriteFuzzInput(path, data, size)) return 0;
-  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
-  if (!report->LoadJob(path.c_str())) return 0;
+  std::unique_ptr<TALVO::REPORT::TEMPLATE> report = fuzzreport::OpenJob(data, size);
+  if (!report) return 0;
   KFX_RecordingSurface first(1u << 14);
   const int pages = report->CountPages(&first);
   KFX_RecordingSurface second(1u << 14);

@@ -31,17 +31,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kDoubleInf = std::numeric_limits<double>::infinity();
 
-// Points the settings store at a file of the test's own for its lifetime.
-class SettingsFile {
- public:
-  explicit SettingsFile(const std::string& path) : previous_(theProgramServices.GetConfigFile().GetFileName()) {
-    theProgramServices.GetConfigFile().SetFileName(path.c_str());
-  }
-  ~SettingsFile() { theProgramServices.GetConfigFile().SetFileName(previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using fdattest::SettingsFile;
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> Folder(const std::string& path) {

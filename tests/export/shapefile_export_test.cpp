@@ -726,17 +726,7 @@ TEST_F(ShapeMapTest, SparseJobsWriteWhatTheyHave) {
 
 // ---- whole export runs ---------------------------------------------------------
 
-// Points the settings store at a file of the test's own for its lifetime.
-class SettingsFile {
- public:
-  explicit SettingsFile(const std::string& path) : previous_(theProgramServices.GetConfigFile().GetFileName()) {
-    theProgramServices.GetConfigFile().SetFileName(path.c_str());
-  }
-  ~SettingsFile() { theProgramServices.GetConfigFile().SetFileName(previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using fdattest::SettingsFile;
 
 // The extent line of an ogrinfo summary: (minX, minY) - (maxX, maxY).
 bool ParseExtent(const std::string& summary, double box[4]) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/kfx_error.h"
+#include "core/program_services.h"
 #include "platform/message_box.h"
 
 namespace fdattest {
@@ -60,6 +61,20 @@ class JobLogBytes {
 
  private:
   std::string bytes_;
+};
+
+// Points the settings store at a file of the test's own for its lifetime.
+class SettingsFile {
+ public:
+  explicit SettingsFile(const std::string& path) : previous_(theProgramServices.GetConfigFile().GetFileName()) {
+    theProgramServices.GetConfigFile().SetFileName(path.c_str());
+  }
+  ~SettingsFile() { theProgramServices.GetConfigFile().SetFileName(previous_.c_str()); }
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+ private:
+  std::string previous_;
 };
 
 }  // namespace fdattest
