@@ -104,6 +104,27 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    text->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
 off_t FileSize(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
@@ -163,9 +184,9 @@ void EditFdatHistory::Open() {
     return;
   }
   if (LoadWorking()) return;
-  // A file we cannot open is left alone; only one that reads as something
+  // A file we cannot read is left alone; only one that reads as something
   // other than a history is moved aside before a new one is started.
-  if (working_->ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) return;
+  if (unreadable_) return;
   const std::string aside = DamagedName(path_);
   if (std::rename(path_.c_str(), aside.c_str()) != 0) return;
   damagedCopy_ = aside;
@@ -175,7 +196,30 @@ void EditFdatHistory::Open() {
 bool EditFdatHistory::LoadWorking() {
   working_->Clear();
   working_->ClearError();
-  loaded_ = working_->LoadFile(path_.c_str(), TIXML_ENCODING_UTF8) && working_->RootElement() &&
+  loaded_ = false;
+  std::string text;
+  unreadable_ = !ReadWholeFile(path_, &text);
+  if (unreadable_) return false;
+  // XML holds no zero byte: such a file is no history.
+  if (text.find('\0') != std::string::npos) return false;
+  // Line ends as the parser's own file reading gives them: CR LF and a lone
+  // CR become LF.
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else {
+      lines += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  // On some malformed declarations the parser steps a few characters past
+  // the end of the text: zeros behind it keep those reads inside the buffer
+  // and stop the parser there.
+  lines.append(64, '\0');
+  working_->Parse(lines.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  loaded_ = !working_->Error() && working_->RootElement() &&
             std::strcmp(working_->RootElement()->Value(), kRoot) == 0;
   return loaded_;
 }

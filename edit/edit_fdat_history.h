@@ -112,4 +112,6 @@ class EditFdatHistory : public KFX_XML {
   std::string damagedCopy_;
   std::string error_;
   bool loaded_ = false;
+  // The last load could not read the file at all.
+  bool unreadable_ = false;
 };

@@ -182,7 +182,12 @@ TEST(EditFdatHistoryTest, AFileThatIsNoHistoryIsMovedAsideOnceAndANewOneStarted)
   };
   for (const Case& c : {Case{"not XML", "<FdatViewer><DataHistory><Customers><Cus"},
                         Case{"another root", "<?xml version=\"1.0\"?><Settings><a>1</a></Settings>"},
-                        Case{"binary", std::string("\x00\x01\xff<", 4)}}) {
+                        Case{"binary", std::string("\x00\x01\xff<", 4)},
+                        Case{"a zero byte inside", std::string("<FdatViewer>\0</FdatViewer>", 26)},
+                        // A declaration whose encoding never closes (met by
+                        // the fuzzer on the parser's over-read).
+                        Case{"an unclosed declaration",
+                             ReadFile(FDAT_SOURCE_DIR "/tests/edit/data/history-declaration-overread.xml")}}) {
     TempDir dir;
     const std::string path = dir.file("fdatviewer.xml");
     WriteFile(path, c.content);
