@@ -134,6 +134,14 @@ run() {
 }
 
 echo "fuzzing ${targets[*]} for $seconds s each, $jobs at a time, in $campaign"
+# The runs go on in the background, two at a time: the smoke corpus is
+# written here, once, before any of them seeds from it.
+for target in "${targets[@]}"; do
+  if [[ -z $(ls -A "$campaign/$target/corpus" 2>/dev/null) ]]; then
+    make_smoke
+    break
+  fi
+done
 start=$(date +%s)
 running=0
 for target in "${targets[@]}"; do
