@@ -120,6 +120,13 @@ void CFdatViewerMDI::SaveSettings() {
   SaveReportSettings(config);
 }
 
+QImage PageCountImage(const QWidget& widget) {
+  QImage scratch(8, 8, QImage::Format_RGB32);
+  scratch.setDotsPerMeterX(static_cast<int>(widget.logicalDpiX() / 0.0254));
+  scratch.setDotsPerMeterY(static_cast<int>(widget.logicalDpiY() / 0.0254));
+  return scratch;
+}
+
 void CFdatViewerMDI::LoadDefaultLayout() {
   // The profile's layout when it is there, else the one beside the program.
   std::string path = layoutPath_;
@@ -296,10 +303,7 @@ bool CFdatViewerMDI::OpenDocument(const std::string& path) {
   {
     // The first count of the pages (which draws the coverage maps) runs on a
     // small scratch image at the screen's resolution.
-    QImage scratch(8, 8, QImage::Format_RGB32);
-    const double dotsPerMeter = logicalDpiX() / 0.0254;
-    scratch.setDotsPerMeterX(static_cast<int>(dotsPerMeter));
-    scratch.setDotsPerMeterY(static_cast<int>(logicalDpiY() / 0.0254));
+    QImage scratch = PageCountImage(*this);
     KFX_QtPageSurface surface(&scratch);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     opened = document->OnOpenDocument(absolute, &surface);

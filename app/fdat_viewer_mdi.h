@@ -11,6 +11,7 @@
 // the window and the command line. A file that cannot be opened gets a
 // message and leaves the window as it was.
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPrinter>
 #include <map>
@@ -28,6 +29,10 @@ class KFX_UserProfile;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+
+// A small image at the widget's logical resolution: the surface on which a
+// document counts its pages (and draws its coverage maps) when it opens.
+QImage PageCountImage(const QWidget& widget);
 
 class CFdatViewerMDI : public QMainWindow, private KFX_Application {
   Q_OBJECT

@@ -635,9 +635,7 @@ bool CFdatViewerView::EditFdat() {
   document_->SetJobData(record);
   bool saved;
   {
-    QImage scratch(8, 8, QImage::Format_RGB32);
-    scratch.setDotsPerMeterX(static_cast<int>(logicalDpiX() / 0.0254));
-    scratch.setDotsPerMeterY(static_cast<int>(logicalDpiY() / 0.0254));
+    QImage scratch = PageCountImage(*this);
     KFX_QtPageSurface surface(&scratch);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A failed save reports why and leaves the job log as it was; the
