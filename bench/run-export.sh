@@ -37,15 +37,17 @@ mv "$work/day.xml" "$work/copy/"
 xml="$work/copy/day.xml"
 echo "job log: $records records; shapes: $(ls "$work/shapes" | grep -c '\.shp$') layers, $(du -sh "$work/shapes" | cut -f1); XML: $(du -sh "$xml" | cut -f1)"
 
-# Each run writes its files anew where the export writes them.
+# Every command writes new files: the output of its previous run is removed
+# before each run (replacing existing files costs more on some file systems,
+# which write the new data out before the rename that replaces the old).
 hyperfine --warmup 1 --runs 5 -N --export-csv "$work/shapes.csv" \
-  --prepare "rm -rf $work/ogr $work/catshapes" \
+  --prepare "bash -c 'rm -rf $work/ogr $work/catshapes $work/day?*.*'" \
   "ogr2ogr -f 'ESRI Shapefile' $work/ogr $work/shapes" \
   "bash -c 'mkdir $work/catshapes && cat $work/shapes/* > $work/catshapes/all'" \
   "$work/FdatViewer -d $job" >&2
 
 hyperfine --warmup 1 --runs 5 -N --export-csv "$work/xml.csv" \
-  --prepare "rm -f $work/gml.gml $work/gml.xsd $work/cat.xml" \
+  --prepare "rm -f $work/gml.gml $work/gml.xsd $work/cat.xml $work/day.xml" \
   "ogr2ogr -f GML $work/gml.gml $work/shapes/dayGPS.shp" \
   "bash -c 'cat $xml > $work/cat.xml'" \
   "$work/FdatViewer -x $job" >&2

@@ -89,6 +89,45 @@ bool ExportFiles::RawWrite(int fd, const void* data, std::size_t size, int64_t o
   return offset >= 0 ? KFX_WriteAllAt(fd, data, size, offset) : KFX_WriteAll(fd, data, size);
 }
 
+bool ExportFiles::RawCopy(int fd, uint64_t from, std::size_t size) {
+  auto offset = static_cast<off_t>(from);
+  while (size > 0) {
+    const ssize_t n = ::copy_file_range(fd, &offset, fd, nullptr, size, 0);
+    if (n > 0) {
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {  // the source ends early
+      errno = EIO;
+      return false;
+    }
+    // A file system or kernel that cannot copy within the kernel.
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) return false;
+    break;
+  }
+  std::vector<char> buffer(std::min<std::size_t>(size, 1 << 20));
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, buffer.data(), std::min(size, buffer.size()), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!RawWrite(fd, buffer.data(), static_cast<std::size_t>(n), -1)) return false;
+    offset += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ExportFiles::CopyWithin(int fd, uint64_t from, std::size_t size) {
+  if (failed_) return false;
+  if (size == 0 || RawCopy(fd, from, size)) return true;
+  Fail(PathOf(fd), errno);
+  return false;
+}
+
 bool ExportFiles::Write(int fd, const void* data, std::size_t size, int64_t offset) {
   if (failed_) return false;
   if (RawWrite(fd, data, size, offset)) return true;

@@ -41,6 +41,10 @@ class ExportFiles {
   // is negative. False (failure recorded) when any of it is not written, or
   // after an earlier failure.
   bool Write(int fd, const void* data, std::size_t size, int64_t offset = -1);
+  // Appends `size` bytes of the file, read from `from`, at the file's
+  // position: a copy within the file (the two ranges must not overlap).
+  // False (failure recorded) when any of it is not copied.
+  bool CopyWithin(int fd, uint64_t from, std::size_t size);
   // Closes a descriptor from Create or Reopen; a failed close is recorded.
   bool Close(int fd);
   // A small file written whole (Create, Write, Close).
@@ -63,6 +67,10 @@ class ExportFiles {
   // Writes all `size` bytes at `offset` (at the file position when
   // negative); false with errno set when they are not all written.
   virtual bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset);
+  // Copies `size` bytes from `from` to the file position (the kernel copies
+  // them where it can, else they are read and written through RawWrite);
+  // false with errno set when they are not all copied.
+  virtual bool RawCopy(int fd, uint64_t from, std::size_t size);
 
  private:
   struct Staged {

@@ -47,6 +47,7 @@ bool WriteXMLFile::Open() {
   if (fd_ >= 0) return true;
   buffer_.assign(kBufferSize, '\0');
   used_ = 0;
+  written_ = 0;
   fd_ = files_.Create(path_);
   if (fd_ < 0) {
     Fail("created", errno);
@@ -71,6 +72,7 @@ bool WriteXMLFile::Flush() {
     return !failed_;
   }
   if (!files_.Write(fd_, buffer_.data(), used_)) Fail("written", errno);
+  written_ += used_;
   used_ = 0;
   return !failed_;
 }
@@ -353,10 +355,12 @@ bool WriteXMLFile::WriteProduct(int index, const char* jobLogPath) {
 
   // The point pass.
   bool complete = false;
+  bool copied = false;  // the rest of the pass came from the previous one
+  pointIndex_ = 0;
   KFX_FDATInputFile in;
   if (in.Open(jobLogPath)) {
     int id;
-    while (!failed_ && (id = in.LoadNext()) != 0) {
+    while (!failed_ && !copied && (id = in.LoadNext()) != 0) {
       switch (id) {
         case KFX_FDAT_ID_CONSOLE_BOOMEVENT: {
           FDAT_CONSOLE_BOOMEVENT event;
@@ -383,11 +387,11 @@ bool WriteXMLFile::WriteProduct(int index, const char* jobLogPath) {
           in.GetRecord(lastFix_);
           lastFix_.latitude /= kDegree;
           lastFix_.longitude /= kDegree;
-          if (pointMode_ == 1) WritePoint();
+          if (pointMode_ == 1) copied = !WritePoint();
           break;
         case KFX_FDAT_ID_GPS_BOOMPOS:
           in.GetRecord(lastBoomPos_);
-          if (pointMode_ == 2) WritePoint();
+          if (pointMode_ == 2) copied = !WritePoint();
           break;
         default:
           break;
@@ -395,6 +399,19 @@ bool WriteXMLFile::WriteProduct(int index, const char* jobLogPath) {
     }
     complete = !failed_;
     in.Close();
+    if (complete && !copied && !LibraryWriting()) {
+      // This pass is the one the next pass compares itself with.
+      const std::size_t tracked = std::min(pointIndex_, kMaxTracked);
+      passStates_.resize(tracked);
+      passOffsets_.resize(tracked);
+      passEnd_ = Position();
+      havePass_ = true;
+      std::copy(std::begin(boomOn_), std::end(boomOn_), passCarried_.boomOn);
+      passCarried_.lastTargetRate = lastTargetRate_;
+      passCarried_.lastActualRate = lastActualRate_;
+      passCarried_.lastFix = lastFix_;
+      passCarried_.lastBoomPos = lastBoomPos_;
+    }
   }
 
   Tabs(2);
@@ -406,7 +423,53 @@ bool WriteXMLFile::WriteProduct(int index, const char* jobLogPath) {
   return complete;
 }
 
-void WriteXMLFile::WritePoint() {
+WriteXMLFile::PointState WriteXMLFile::State() const {
+  PointState state;
+  for (int n = 0; n < FDAT_MAX_BOOMS; ++n)
+    if (boomOn_[n]) state.boomsOn |= 1u << n;
+  std::memcpy(&state.target, &lastTargetRate_, sizeof state.target);
+  std::memcpy(&state.actual, &lastActualRate_, sizeof state.actual);
+  std::memcpy(&state.fixTime, &lastFix_.time, sizeof state.fixTime);
+  std::memcpy(&state.fixSpeed, &lastFix_.speed, sizeof state.fixSpeed);
+  std::memcpy(&state.fixHeading, &lastFix_.heading, sizeof state.fixHeading);
+  std::memcpy(&state.fixLatitude, &lastFix_.latitude, sizeof state.fixLatitude);
+  std::memcpy(&state.fixLongitude, &lastFix_.longitude, sizeof state.fixLongitude);
+  return state;
+}
+
+bool WriteXMLFile::WritePoint() {
+  const std::size_t index = pointIndex_++;
+  if (!LibraryWriting()) {
+    const PointState state = State();
+    if (havePass_ && index < passStates_.size() && passStates_[index] == state) {
+      // The same state at the same record as in the previous pass: the rest
+      // of this pass is the rest of that one.
+      const uint64_t from = passOffsets_[index];
+      const uint64_t length = passEnd_ - from;
+      if (!Flush()) return false;
+      const uint64_t at = Position();
+      if (!files_.CopyWithin(fd_, from, static_cast<std::size_t>(length))) {
+        Fail("written", errno);
+        return false;
+      }
+      written_ += length;
+      for (std::size_t j = index; j < passOffsets_.size(); ++j) passOffsets_[j] += at - from;
+      passEnd_ = at + length;
+      std::copy(std::begin(passCarried_.boomOn), std::end(passCarried_.boomOn), boomOn_);
+      lastTargetRate_ = passCarried_.lastTargetRate;
+      lastActualRate_ = passCarried_.lastActualRate;
+      lastFix_ = passCarried_.lastFix;
+      lastBoomPos_ = passCarried_.lastBoomPos;
+      return false;
+    }
+    if (index < passStates_.size()) {
+      passStates_[index] = state;
+      passOffsets_[index] = Position();
+    } else if (index < kMaxTracked) {
+      passStates_.push_back(state);
+      passOffsets_.push_back(Position());
+    }
+  }
   Tabs(3);
   Put("<point heading=\"");
   if (pointMode_ == 2) {
@@ -424,6 +487,31 @@ void WriteXMLFile::WritePoint() {
   }
   Put("\">");
   EndLine();
+  WriteBoomLines();
+  WritePosition();
+  return true;
+}
+
+void WriteXMLFile::WriteBoomLines() {
+  if (!LibraryWriting()) {
+    // Every boom that is on gets the same two rates: each is formatted once.
+    char actual[kGeneralSize], target[kGeneralSize];
+    const std::string_view actualText(actual, FormatGeneral(actual, lastActualRate_));
+    const std::string_view targetText(target, FormatGeneral(target, lastTargetRate_));
+    for (int n = 0; n < boomCount_; ++n) {
+      if (!boomOn_[n]) continue;
+      Put("\t\t\t\t<data boom_id=\"");
+      PutInt(n + 1);
+      Put("\" name=\"Actual Rate\" value=\"");
+      Put(actualText);
+      Put("\"/>\r\n\t\t\t\t<data boom_id=\"");
+      PutInt(n + 1);
+      Put("\" name=\"Target Rate\" value=\"");
+      Put(targetText);
+      Put("\"/>\r\n");
+    }
+    return;
+  }
   for (int n = 0; n < boomCount_; ++n) {
     if (!boomOn_[n]) continue;
     Tabs(4);
@@ -441,6 +529,9 @@ void WriteXMLFile::WritePoint() {
     Put("\"/>");
     EndLine();
   }
+}
+
+void WriteXMLFile::WritePosition() {
   Tabs(4);
   Put("<gps ref=\"gml:point\" srsName=\"EPSG:4326\" type=\"gml:pos\">");
   if (pointMode_ == 2) {

@@ -21,6 +21,11 @@
 // next. Points come from the GPS fixes, or from the boom positions when the
 // job log holds a boom offset record.
 //
+// Every product's pass reads the same records, so a pass whose carried state
+// has become the state the previous pass had at the same point writes the
+// previous pass's points from there on, byte for byte: those bytes are copied
+// within the file instead of being formatted again.
+//
 // The file is UTF-8 with CR LF line ends. Texts are converted from the job
 // log's Windows-1252, escaped, and stripped of characters XML 1.0 does not
 // allow, so the document is well-formed whatever the job log holds. The
@@ -77,7 +82,14 @@ class WriteXMLFile {
   bool ReadMetadata(const char* jobLogPath);
   void WriteMetadata();
   bool WriteProduct(int index, const char* jobLogPath);
-  void WritePoint();
+  // Writes the next point of the pass; false when the rest of the pass has
+  // been copied from the previous one (the pass is over).
+  bool WritePoint();
+  // The data lines of the booms that are on, and the position lines.
+  void WriteBoomLines();
+  void WritePosition();
+  // Where the next byte goes in the file.
+  uint64_t Position() const { return written_ + used_; }
 
   // Output: everything goes through a buffer; the first failure stops it.
   void Put(std::string_view bytes);
@@ -104,6 +116,7 @@ class WriteXMLFile {
   bool failed_ = false;
   std::string buffer_;    // its size is the buffer's capacity
   std::size_t used_ = 0;  // bytes waiting in buffer_
+  uint64_t written_ = 0;  // bytes handed to the file
 
   // Metadata pass.
   JobModel job_;
@@ -116,6 +129,32 @@ class WriteXMLFile {
   float lastActualRate_ = 0;
   FDAT_GPS_SOLUTION lastFix_{};  // latitude and longitude in degrees
   FDAT_GPS_BOOMPOS lastBoomPos_{};
+
+  // What a point's text depends on besides its own record.
+  struct PointState {
+    uint32_t boomsOn = 0;
+    uint32_t target = 0, actual = 0;  // the rates' bits
+    uint32_t fixTime = 0, fixSpeed = 0, fixHeading = 0;
+    uint64_t fixLatitude = 0, fixLongitude = 0;
+    bool operator==(const PointState&) const = default;
+  };
+  PointState State() const;
+  // The carried state, as a pass ends.
+  struct Carried {
+    bool boomOn[FDAT_MAX_BOOMS]{};
+    float lastTargetRate = 0, lastActualRate = 0;
+    FDAT_GPS_SOLUTION lastFix{};
+    FDAT_GPS_BOOMPOS lastBoomPos{};
+  };
+  // The previous pass: the state and the file position of its first points
+  // (at most kMaxTracked), where its points end, and its end state.
+  static constexpr std::size_t kMaxTracked = 1 << 16;
+  std::vector<PointState> passStates_;
+  std::vector<uint64_t> passOffsets_;
+  uint64_t passEnd_ = 0;
+  bool havePass_ = false;
+  Carried passCarried_;
+  std::size_t pointIndex_ = 0;  // of the pass being written
 };
 
 }  // namespace TALVO::REPORT

@@ -26,7 +26,7 @@ using TALVO::REPORT::TEMPLATE;
 namespace {
 
 // Fails write number `failAt` (counted from 1) with "no space left"; 0 never
-// fails. Counts every write it is asked for.
+// fails. Counts every write it is asked for; a copy within a file is a write.
 class FailingFiles : public ExportFiles {
  public:
   explicit FailingFiles(int failAt) : failAt_(failAt) {}
@@ -39,6 +39,13 @@ class FailingFiles : public ExportFiles {
       return false;
     }
     return ExportFiles::RawWrite(fd, data, size, offset);
+  }
+  bool RawCopy(int fd, uint64_t from, std::size_t size) override {
+    if (++writes == failAt_) {
+      errno = ENOSPC;
+      return false;
+    }
+    return ExportFiles::RawCopy(fd, from, size);
   }
 
  private:

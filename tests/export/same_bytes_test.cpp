@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
 
 #include "core/program_services.h"
+#include "export/export_files.h"
 #include "export/number_text.h"
+#include "export/xml_export.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/simulated_job.h"
@@ -149,5 +153,126 @@ INSTANTIATE_TEST_SUITE_P(Exports, SameBytesOddValues,
                          [](const testing::TestParamInfo<OddJob>& info) {
                            return info.param.boomPositions ? "BoomPositions" : "Fixes";
                          });
+
+// Every product's block of the XML holds a point for each position of the
+// job, and a product's pass starts in the state the previous pass ended in
+// (boom states, last rates, last fix). Once its state has become the one the
+// previous pass had at the same point, the rest of the pass is copied from
+// the previous pass's text; before that it must be written from its own
+// state.
+struct CarriedCase {
+  const char* what;
+  int products;
+  bool boomPositions;
+  // The records before fix `i` of `count` (i == count: after the last fix).
+  std::function<void(fdattest::JobBuilder&, int i, int count)> before;
+  int copies;  // passes that take over the previous pass's text
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* os) { *os << c.what; }
+
+// Counts the copies within a file.
+class CopyCounter : public ExportFiles {
+ public:
+  int copies = 0;
+
+ protected:
+  bool RawCopy(int fd, uint64_t from, std::size_t size) override {
+    ++copies;
+    return ExportFiles::RawCopy(fd, from, size);
+  }
+};
+
+class CarriedState : public testing::TestWithParam<CarriedCase> {};
+
+TEST_P(CarriedState, LaterProductsWriteWhatTheirOwnPassGives) {
+  const CarriedCase& c = GetParam();
+  TempDir dir;
+  SettingsFile settings(dir.file("settings.ini"));
+  CapturedReports reports;
+  const std::string job = dir.file("carried.fdat");
+  {
+    fdattest::JobBuilder b(job);
+    b.JobClose(c.products);
+    for (int p = 0; p < c.products; ++p) b.Product(("Product " + std::to_string(p)).c_str());
+    b.Boom(3, -3).Boom(3, 0).Boom(3, 3);
+    if (c.boomPositions) b.Add(FDAT_APPLRPT_BOOMOFFSET{0.5, -1.25});
+    constexpr int kFixes = 12;
+    for (int i = 0; i <= kFixes; ++i) {
+      c.before(b, i, kFixes);
+      if (i == kFixes) break;
+      const double latitude = 42.0 + i * 0.00005, longitude = -93.6 + i * 0.00001;
+      if (c.boomPositions) b.BoomPos(latitude, longitude, 0.5, 100.0f + i);
+      b.Fix(latitude, longitude, 3.0f + i, 0.25f, 100.0f + i);
+    }
+    ASSERT_TRUE(b.Close());
+  }
+  TEMPLATE report;
+  ASSERT_TRUE(report.LoadJob(job.c_str()));
+
+  TALVO::REPORT::SetLibraryWriting(true);
+  EXPECT_EQ(ExportJobXML(report.GetJobFacts(), dir.file("library.xml")), ExportStatus::kWritten);
+  TALVO::REPORT::SetLibraryWriting(false);
+  CopyCounter files;
+  EXPECT_EQ(ExportJobXML(report.GetJobFacts(), dir.file("direct.xml"), &files), ExportStatus::kWritten);
+  ASSERT_TRUE(files.Commit());
+
+  const std::string library = ReadFile(dir.file("library.xml"));
+  ASSERT_GT(std::count(library.begin(), library.end(), '\n'), 12 * c.products);
+  EXPECT_EQ(ReadFile(dir.file("direct.xml")), library);
+  EXPECT_EQ(files.copies, c.copies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, CarriedState,
+    testing::Values(
+        // The second pass starts with the last actual rate where the first
+        // had none, until the rate arrives at the third fix.
+        CarriedCase{"actual rate from the third fix", 2, false,
+                    [](fdattest::JobBuilder& b, int i, int) {
+                      if (i == 0) b.BoomEvent(0, FDAT_BOOM_ON).BoomEvent(2, FDAT_BOOM_ON).Target(0, 10);
+                      if (i == 2) b.Actual(0, 7.5f);
+                    },
+                    1},
+        // A rate that only arrives after the last fix: the second pass has
+        // it at every point, the first at none; the third pass is the second.
+        CarriedCase{"actual rate after the last fix", 3, false,
+                    [](fdattest::JobBuilder& b, int i, int count) {
+                      if (i == 0) b.BoomEvent(1, FDAT_BOOM_ON).Target(0, 10);
+                      if (i == count) b.Actual(0, 7.5f);
+                    },
+                    1},
+        // A boom switched on after the last fix is on at every point of the
+        // second pass: nothing to take over.
+        CarriedCase{"boom on after the last fix", 2, false,
+                    [](fdattest::JobBuilder& b, int i, int count) {
+                      if (i == 0) b.Target(0, 10).Actual(0, 9);
+                      if (i == 3) b.BoomEvent(0, FDAT_BOOM_ON);
+                      if (i == 8) b.BoomEvent(2, FDAT_BOOM_ON);
+                      if (i == count) b.BoomEvent(2, FDAT_BOOM_OFF).BoomEvent(1, FDAT_BOOM_ON);
+                    },
+                    0},
+        // A boom that is on from the fourth fix to the end is on at the first
+        // three points of the second pass.
+        CarriedCase{"boom on from the fourth fix", 2, false,
+                    [](fdattest::JobBuilder& b, int i, int) {
+                      if (i == 0) b.Target(0, 10).Actual(0, 9);
+                      if (i == 3) b.BoomEvent(0, FDAT_BOOM_ON);
+                    },
+                    1},
+        // Points at the boom positions take the speed of the last fix: the
+        // second pass's first point has the first pass's last speed.
+        CarriedCase{"boom positions", 2, true,
+                    [](fdattest::JobBuilder& b, int i, int) {
+                      if (i == 0) b.BoomEvent(0, FDAT_BOOM_ON).Target(0, 10).Actual(0, 9);
+                    },
+                    1},
+        // Five products, one state from start to end: each later pass is a copy.
+        CarriedCase{"five products, nothing carried", 5, false,
+                    [](fdattest::JobBuilder& b, int i, int) {
+                      if (i == 0) b.BoomEvent(0, FDAT_BOOM_ON).Target(0, 10).Actual(0, 9);
+                    },
+                    4}),
+    [](const testing::TestParamInfo<CarriedCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
