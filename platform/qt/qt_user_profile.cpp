@@ -24,10 +24,22 @@ int KFX_QtUserProfile::GetInt(const char* section, const char* entry, int defaul
   return ok ? value : defaultValue;
 }
 
+// A value the profile holds already is not written again: writing the
+// profile locks it and waits for the disk, which after a large export
+// takes longer than the export's last steps.
 void KFX_QtUserProfile::SetString(const char* section, const char* entry, const std::string& value) {
-  Profile().setValue(Key(section, entry), QString::fromStdString(value));
+  QSettings profile = Profile();
+  const QString key = Key(section, entry), text = QString::fromStdString(value);
+  const QVariant stored = profile.value(key);
+  if (stored.isValid() && stored.toString() == text) return;
+  profile.setValue(key, text);
 }
 
 void KFX_QtUserProfile::SetInt(const char* section, const char* entry, int value) {
-  Profile().setValue(Key(section, entry), value);
+  QSettings profile = Profile();
+  const QString key = Key(section, entry);
+  bool ok = false;
+  const int stored = profile.value(key).toInt(&ok);
+  if (ok && stored == value) return;
+  profile.setValue(key, value);
 }

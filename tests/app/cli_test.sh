@@ -11,6 +11,8 @@ cp "$viewer" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
 viewer="$work/$(basename "$viewer")"
 unset DISPLAY WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work"
+# The viewer's profile stays in the test's folder.
+export XDG_CONFIG_HOME="$work/config"
 failures=0
 passes=0
 check() {  # description, command...
@@ -32,6 +34,15 @@ for seed in 1 2 3; do
   check "job $seed: --pdf writes the report" "$viewer" --pdf "$work/job$seed.pdf" "$job"
   check "job $seed: the PDF is a PDF" sh -c "head -c 5 '$work/job$seed.pdf' | grep -q '%PDF-'"
 done
+
+# The profile is written when a setting changes, not with every run: an
+# export that changes nothing leaves the file as it is (a rewrite would
+# replace it with a new file).
+profile="$work/config/Talvo/FdatViewer.conf"
+check "the first run writes the profile" test -s "$profile"
+before=$(stat -c '%i %Y' "$profile" 2>/dev/null)
+"$viewer" -x "$work/job1.fdat"
+check "an export that changes no setting leaves the profile alone" test "$(stat -c '%i %Y' "$profile" 2>/dev/null)" = "$before"
 
 expect_failure() {  # description, expected message, args...
   local what=$1 message=$2
