@@ -10,6 +10,7 @@
 #include "core/debug_file.h"
 #include "core/program_services.h"
 #include "core/unit_constants.h"
+#include "coverage/geometry.h"
 #include "jobdata/record_collector.h"
 #include "jobdata/report_binder.h"
 #include "joblog/fdat_input_file.h"
@@ -119,6 +120,12 @@ class Loader {
   void Trace(bool newline, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void TraceRecord(const CollectedRecord& r);
   void TraceOnly(int id);
+  // The whole part (towards zero) of a number the trace prints as an
+  // integer, worked out from the field `field` (value `fieldValue`) of record
+  // `id`. A number no int holds (NaN, infinite or beyond the int range) is
+  // held within the range, and the record is reported once.
+  int TracedWhole(double value, int id, const char* field, double fieldValue);
+  int TracedWhole(double value, int id, const char* field) { return TracedWhole(value, id, field, value); }
 
   JobModel& job_;
   JobFacts& facts_;
@@ -126,7 +133,20 @@ class Loader {
   JobReportBinder binder_;
   DebugFile* trace_;
   KFX_FDATInputFile in_;
+  bool reported_ = false;  // the current record was reported for a number beyond its limit
 };
+
+int Loader::TracedWhole(double value, int id, const char* field, double fieldValue) {
+  // Its whole part fits an int (NaN fails both tests).
+  const bool held = value > -2147483649.0 && value < 2147483648.0;
+  if (!held && !reported_) {
+    reported_ = true;
+    const char* name = FDAT_RecordName(static_cast<uint16_t>(id));
+    theProgramServices.DebugPrintf("FDAT Record Error: %s holds a number beyond its limit: %s=%g", name ? name : "",
+                                   field, fieldValue);
+  }
+  return coverage::TruncateToInt(value);
+}
 
 void Loader::Trace(bool newline, const char* format, ...) {
   va_list args;
@@ -176,6 +196,7 @@ bool Loader::Run(const char* path) {
     int id = in_.LoadNext();
     ++calls;
     if (id == 0) break;
+    reported_ = false;
     worked.Feed(id, in_);
     const CollectedRecord record = collector.Collect(id, in_);
     if (record.kind == CollectedRecord::kMisc) {
@@ -312,12 +333,19 @@ void Loader::TraceRecord(const CollectedRecord& r) {
     }
     case CollectedRecord::kStationWeather: {
       const FDAT_JOBDATA_WEATHERDATA& w = job_.stationWeather;
+      constexpr int kId = FDAT_ID_JOBDATA_WEATHERDATA;
+      // In the order of the line, so that the first number beyond its limit is the one reported.
+      const int temperature = TracedWhole(w.temperature, kId, "temperature");
+      const int humidity = TracedWhole(w.humidity, kId, "relativeHumidity");
+      const int dewPoint = TracedWhole(w.dewPoint, kId, "dewPoint");
+      const int pressure = TracedWhole(w.pressure, kId, "barometricPressure");
+      const int windSpeed = TracedWhole(w.windSpeed, kId, "windSpeed");
+      const int windGust = TracedWhole(w.windGust, kId, "windHighestGust");
+      const int windDirection = TracedWhole(w.windDirection, kId, "windDirection");
       Trace(true,
             " IDWTHR temperature = %d , relativeHumidity = %d , dewPoint = %d , barometricPressure = %d, windSpeed = "
             "%d, windHighestGust = %d, windDirection = %d",
-            static_cast<int>(w.temperature), static_cast<int>(w.humidity), static_cast<int>(w.dewPoint),
-            static_cast<int>(w.pressure), static_cast<int>(w.windSpeed), static_cast<int>(w.windGust),
-            static_cast<int>(w.windDirection));
+            temperature, humidity, dewPoint, pressure, windSpeed, windGust, windDirection);
       break;
     }
     default:
@@ -378,17 +406,19 @@ void Loader::TraceOnly(int id) {
     case KFX_FDAT_ID_GPS_SOLUTION: {
       FDAT_GPS_SOLUTION g;
       if (!copy(g)) break;
-      double t = static_cast<double>(g.time) + 0.0005;
-      int hours = static_cast<int>(t / 3600.0);
-      int minutes = static_cast<int>((t - hours * 3600.0) / 60.0);
+      const double time = g.time, speed = g.speed, heading = g.heading;
+      const double t = time + 0.0005;
+      const int hours = TracedWhole(t / 3600.0, id, "Time", time);
+      const int minutes = TracedWhole((t - hours * 3600.0) / 60.0, id, "Time", time);
       double seconds = t - hours * 3600.0 - minutes * 60.0;
       if (seconds > 59.999) seconds = 0;
+      const int wholeSeconds = TracedWhole(seconds, id, "Time", time);
+      const int mph = TracedWhole(speed / kMetresPerSecondPerMph, id, "Speed", speed);
+      const int degrees = TracedWhole(heading / kRadiansPerDegree, id, "Direction", heading);
       Trace(true,
             "GPSPOS Time=%02d:%02d:%02d; Altitude=%02f; Speed=%003d; Direction=%003d; Latitude=%.6f; Longitude=%.6f; ",
-            hours, minutes, static_cast<int>(seconds), static_cast<double>(g.altitude) / kMetresPerFoot,
-            static_cast<int>(static_cast<double>(g.speed) / kMetresPerSecondPerMph),
-            static_cast<int>(static_cast<double>(g.heading) / kRadiansPerDegree), g.latitude / kRadiansPerDegree,
-            g.longitude / kRadiansPerDegree);
+            hours, minutes, wholeSeconds, static_cast<double>(g.altitude) / kMetresPerFoot, mph, degrees,
+            g.latitude / kRadiansPerDegree, g.longitude / kRadiansPerDegree);
       break;
     }
     case FDAT_ID_JOBPAUSE: Trace(true, "JOBPAU pauseLoading=%d", 1); break;

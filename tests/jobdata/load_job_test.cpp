@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,93 @@ TEST(LoadJobTraceTest, WritesOneLinePerRecord) {
       "IDNONE isDone=1; job.productCount=1, reportBoomCount=1; reportIsLoaded=1\n"
       "IDHEAD IdsTotal=10; IDsCorrupt=0, reportBoomCount=1; reportIsLoaded=1\n";
   EXPECT_EQ(fdattest::ReadFile(log), expected);
+}
+
+// Numbers the trace prints as integers that no int holds (a damaged fix or
+// weather record) are held within the int range: NaN reads 0, and the record
+// is reported once, in debug mode, with the field that was beyond its limit.
+// Numbers within the range print as they always did.
+TEST(LoadJobTraceTest, NumbersNoIntHoldsAreHeldAndTheRecordReported) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto fix = [](float speed, float heading, float time) {
+    return [=](JobBuilder& b) { b.Fix(45.0, -90.0, speed, heading, time); };
+  };
+  auto weather = [](double temperature, double pressure, double direction) {
+    return [=](JobBuilder& b) {
+      FDAT_JOBDATA_WEATHERDATA w{};
+      w.temperature = temperature;
+      w.humidity = 40.5;
+      w.dewPoint = -3.9;
+      w.pressure = pressure;
+      w.windSpeed = 4;
+      w.windGust = 7;
+      w.windDirection = direction;
+      b.Add(w);
+    };
+  };
+  const std::string tail = "Latitude=45.000000; Longitude=-90.000000; ";
+  const std::string gps = "FDAT Record Error: KFX_FDAT_ID_GPS_SOLUTION holds a number beyond its limit: ";
+  const std::string station = "FDAT Record Error: FDAT_ID_JOBDATA_WEATHERDATA holds a number beyond its limit: ";
+  struct Case {
+    const char* what;
+    std::function<void(JobBuilder&)> add;
+    std::string line;    // the record's trace line
+    std::string report;  // "" when nothing is reported
+  } cases[] = {
+      {"a fix within every limit", fix(4.5f, 1.5707963f, 86399.25f),
+       "GPSPOS Time=23:59:59; Altitude=0.000000; Speed=010; Direction=089; " + tail, ""},
+      {"a fix time that is not a number", fix(3, 0, nan),
+       "GPSPOS Time=00:00:00; Altitude=0.000000; Speed=006; Direction=000; " + tail, gps + "Time=nan"},
+      {"a fix time far beyond a day", fix(3, 0, 1e30f),
+       "GPSPOS Time=2147483647:2147483647:00; Altitude=0.000000; Speed=006; Direction=000; " + tail,
+       gps + "Time=1e+30"},
+      {"a fix time far below zero", fix(3, 0, -1e30f),
+       "GPSPOS Time=-2147483648:-2147483648:-2147483648; Altitude=0.000000; Speed=006; Direction=000; " + tail,
+       gps + "Time=-1e+30"},
+      {"an infinite speed and a heading that is not a number: the first is reported", fix(inf, nan, 0),
+       "GPSPOS Time=00:00:00; Altitude=0.000000; Speed=2147483647; Direction=000; " + tail, gps + "Speed=inf"},
+      {"a heading far below zero", fix(3, -1e20f, 0),
+       "GPSPOS Time=00:00:00; Altitude=0.000000; Speed=006; Direction=-2147483648; " + tail,
+       gps + "Direction=-1e+20"},
+      {"weather within every limit", weather(21.7, 1013.2, 359.9),
+       " IDWTHR temperature = 21 , relativeHumidity = 40 , dewPoint = -3 , barometricPressure = 1013, windSpeed = 4, "
+       "windHighestGust = 7, windDirection = 359",
+       ""},
+      {"weather with a temperature that is not a number and a huge pressure", weather(nan, 1e300, -1e10),
+       " IDWTHR temperature = 0 , relativeHumidity = 40 , dewPoint = -3 , barometricPressure = 2147483647, "
+       "windSpeed = 4, windHighestGust = 7, windDirection = -2147483648",
+       station + "temperature=nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fdattest::CapturedReports quiet;
+    const std::string ini = dir.file("trace.ini"), log = dir.file("trace.txt"), job = dir.file("damaged.fdat");
+    fdattest::WriteFile(ini, "Debug.Enable=1\r\nDebug.LogFile=" + log + "\r\n");
+    const std::string previous = theProgramServices.GetConfigFile().GetFileName();
+    theProgramServices.GetConfigFile().SetFileName(ini.c_str());
+    std::vector<std::string> debug;
+    {
+      JobBuilder b(job);
+      b.Boom(6, 0).JobClose(1).Product("P");
+      c.add(b);
+      ASSERT_TRUE(b.Close());
+      TEMPLATE report;
+      ASSERT_TRUE(report.LoadTemplate(kLayout.c_str()));
+      theProgramServices.SetDebugMode(true);
+      theProgramServices.SetDebugObserver([&debug](const char* line) { debug.push_back(line); });
+      EXPECT_TRUE(report.LoadJob(job.c_str()));
+      theProgramServices.SetDebugObserver(nullptr);
+      theProgramServices.SetDebugMode(false);
+    }
+    theProgramServices.GetConfigFile().SetFileName(previous.c_str());
+    const std::string trace = fdattest::ReadFile(log);
+    EXPECT_NE(trace.find("\n" + c.line + "\n"), std::string::npos) << trace;
+    std::vector<std::string> reports;
+    for (const std::string& line : debug)
+      if (line.rfind("FDAT Record Error", 0) == 0) reports.push_back(line);
+    EXPECT_EQ(reports, c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
+  }
 }
 
 // The jobs above are written with the tests' job builder; what it cannot
