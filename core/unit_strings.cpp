@@ -1,5 +1,6 @@
 #include "core/unit_strings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr DistanceUnit kDistanceUnits[8] = {
 };
 constexpr int kDistanceUnitCount = 8;
 constexpr int kMetresUnit = 2;
+
+// Most decimals an angle format prints (settings ask for at most this many).
+constexpr int kMaxAnglePrecision = 100;
 
 // Automatic unit choice: the first row whose threshold the distance reaches.
 // The thresholds are shared by every distance formatter and replaced when one
@@ -247,7 +251,10 @@ void KFX_AngleString::ReadConfig(const char* prefix, KFX_ConfigFile* config) {
   if (!prefix || !config) return;
   units_ = config->GetInt(KFX_Format("%s.AngleString.Units", prefix).c_str(), units_, true);
   type_ = config->GetInt(KFX_Format("%s.AngleString.Type", prefix).c_str(), type_, true);
-  precision_ = config->GetInt(KFX_Format("%s.AngleString.Precision", prefix).c_str(), precision_, true);
+  // The minute width is worked out from the precision: a larger one from the
+  // settings is held to the most decimals an angle is printed with.
+  precision_ = std::min(config->GetInt(KFX_Format("%s.AngleString.Precision", prefix).c_str(), precision_, true),
+                        kMaxAnglePrecision);
   addUnits_ = config->GetBool(KFX_Format("%s.AngleString.AddUnits", prefix).c_str(), addUnits_, true);
   addSpaces_ = config->GetBool(KFX_Format("%s.AngleString.AddSpaces", prefix).c_str(), addSpaces_, true);
 }

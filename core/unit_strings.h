@@ -67,8 +67,8 @@ class KFX_AngleString : public KFX_BaseString {
   void SetType(int type);
 
   // Reads <prefix>.AngleString.Units, .Type, .Precision, .AddUnits and
-  // .AddSpaces; a missing key gets the current value written. Nothing for a
-  // null prefix or store.
+  // .AddSpaces; a missing key gets the current value written. A precision
+  // above 100 is held at 100. Nothing for a null prefix or store.
   void ReadConfig(const char* prefix, KFX_ConfigFile* config);
   // Not implemented: Critical "Feature Not Implemented".
   void WriteConfig(const char* prefix, KFX_ConfigFile* config);

@@ -403,6 +403,38 @@ TEST(AngleStringSettingsTest, AFirstReadWritesTheCurrentSettings) {
   configured.ReadConfig("Map.Latitude", nullptr);
 }
 
+// The minute width is the precision plus three: a precision from the settings
+// beyond what an angle is printed with is held at 100 decimals; the others,
+// negative ones too, print as they always did.
+TEST(AngleStringSettingsTest, APrecisionBeyondItsLimitIsHeld) {
+  TempDir dir;
+  KFX_ConfigFile config;
+  std::string ini = dir.file("a.ini");
+  config.SetFileName(ini.c_str());
+  struct Case {
+    const char* precision;
+    int held;
+    std::string text;
+  } cases[] = {
+      {"2", 2, "N44~30.00'"},
+      {"-7", -7, "N44~30.000000'"},  // a negative precision prints six decimals
+      {"100", 100, "N44~30." + std::string(100, '0') + "'"},
+      {"101", 100, "N44~30." + std::string(100, '0') + "'"},
+      {"2147483647", 100, "N44~30." + std::string(100, '0') + "'"},
+      {"99999999999999999999", 100, "N44~30." + std::string(100, '0') + "'"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(ini, std::string("Map.Latitude.AngleString.Precision=") + c.precision +
+                       "\r\nMap.Latitude.AngleString.Type=1\r\nMap.Latitude.AngleString.Units=1\r\n");
+    KFX_AngleString latitude;
+    latitude.ReadConfig("Map.Latitude", &config);
+    EXPECT_EQ(latitude.GetPrecision(), c.held) << c.precision;
+    char buffer[256];
+    latitude.ToString(Radians(44.5), buffer, sizeof buffer);
+    EXPECT_EQ(buffer, Deg(c.text.c_str())) << c.precision;
+  }
+}
+
 TEST(DateStringTest, FormatsByUnits) {
   char buffer[64];
   KFX_DateString plain;
