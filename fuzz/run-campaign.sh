@@ -14,7 +14,9 @@
 #             writes what it finds to DIR/<target>/findings/
 #   -j N      targets run at once, one a core (default: the number of cores,
 #             at most 2)
-#   -n        run at the lowest priority (nice -n 19)
+#   -n        run at the lowest priority (nice -n 19); a unit then counts as
+#             hung after 120 s instead of 20, since other work on the machine
+#             can hold it up that long
 #
 # The first run of a target seeds its corpus from the smoke corpus
 # (make-corpus.sh, with the build's fdatgen) and from the kept corpus in
@@ -30,6 +32,7 @@ campaign=${FDAT_FUZZ_CAMPAIGN:-$here/campaign}
 jobs=$(nproc 2>/dev/null || echo 1)
 ((jobs > 2)) && jobs=2
 nice=()
+timeout=20
 
 usage() {
   sed -n '2,/^set /p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
@@ -41,7 +44,7 @@ while getopts "b:o:j:nh" opt; do
     b) build=$OPTARG ;;
     o) campaign=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    n) nice=(nice -n 19) ;;
+    n) nice=(nice -n 19); timeout=120 ;;
     *) usage ;;
   esac
 done
@@ -123,7 +126,7 @@ run() {
   bin=$(binary "$target")
   mkdir -p "$dir/corpus" "$dir/findings"
   seed "$target" "$dir/corpus"
-  local args=(-max_total_time=$seconds -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+  local args=(-max_total_time=$seconds -timeout=$timeout -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$dir/findings/")
   dict=$(dictionary "$target")
   [[ -n $dict && -f $dict ]] && args+=(-dict="$dict")
