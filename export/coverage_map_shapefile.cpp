@@ -9,6 +9,7 @@
 #include "core/unit_constants.h"
 #include "export/export_files.h"
 #include "export/shape_layer.h"
+#include "export/shape_writers.h"
 #include "platform/windows1252.h"
 
 namespace TALVO::REPORT {
@@ -130,7 +131,7 @@ bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, in
   // After the first failure the export is over: nothing more is created.
   if (files_->Failed()) return false;
   auto file = std::make_unique<ShapeLayer>();
-  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind), *files_)) {
+  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind), *files_, writers_.get())) {
     std::string message = KFX_Format("Could not create %s Shape file.", path.c_str());
     if (files_->Failed()) message += "\n" + files_->Error();
     theProgramServices.DebugPrint(message.c_str());
@@ -182,6 +183,10 @@ bool CoverageMapShapeFile::Begin() {
   if (!files_ || files_ == ownFiles_.get()) {
     ownFiles_ = std::make_unique<ExportFiles>();
     files_ = ownFiles_.get();
+  }
+  if (!writers_) {
+    const int lanes = ShapeWriters::LanesForThisMachine();
+    if (lanes > 0) writers_ = std::make_unique<ShapeWriters>(lanes);
   }
 
   // Every layer gets its own file: the GPS and scouting names are taken
@@ -389,6 +394,16 @@ void CoverageMapShapeFile::AddScoutPoint(const FDAT_SCOUTPOINT& point) {
 }
 
 void CoverageMapShapeFile::CloseAll() {
+  // Every writer thread finishes its layers and closes them side by side.
+  auto each = [this](auto&& action) {
+    if (gps_) action(*gps_);
+    for (Layer& layer : productLayers_) action(layer);
+    for (Layer* layer : {points_.get(), lines_.get(), areas_.get()})
+      if (layer) action(*layer);
+  };
+  each([](Layer& layer) {
+    if (layer.file) layer.file->RequestClose();
+  });
   if (gps_) gps_->file.reset();
   // The product layers keep their names for ProductLayerPath.
   for (Layer& layer : productLayers_) layer.file.reset();

@@ -20,6 +20,9 @@
 // A layer that cannot be created is reported (debug line and message box
 // "Could not create <name> Shape file.", caption "FILE CREATION ERROR").
 //
+// The layers are written on threads of their own (ShapeWriters) while the
+// pass goes on, where the machine has the cores for it.
+//
 // Every file is written into an export file set (ExportFiles): under a
 // temporary name until Finish commits the set, so that the files of an
 // earlier export stay as they were until all of the new ones are written.
@@ -44,6 +47,7 @@
 namespace TALVO::REPORT {
 
 class ShapeLayer;
+class ShapeWriters;
 
 }  // namespace TALVO::REPORT
 
@@ -110,6 +114,8 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   Layer* ScoutLayer(Layer& layer, const char* stem, int kind);
   void CloseAll();
 
+  // Declared first: the layers are closed before the threads end.
+  std::unique_ptr<ShapeWriters> writers_;
   std::string path_;
   bool zeroRate_ = true;
   bool filter_ = true;

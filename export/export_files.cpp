@@ -14,13 +14,18 @@
 
 ExportFiles::~ExportFiles() { Discard(); }
 
+using Lock = std::lock_guard<std::mutex>;
+
 const ExportFiles::Staged* ExportFiles::Find(const std::string& finalPath) const {
   for (const Staged& s : staged_)
     if (s.finalPath == finalPath) return &s;
   return nullptr;
 }
 
-bool ExportFiles::IsCreated(const std::string& finalPath) const { return Find(finalPath) != nullptr; }
+bool ExportFiles::IsCreated(const std::string& finalPath) const {
+  Lock lock(mutex_);
+  return Find(finalPath) != nullptr;
+}
 
 std::string ExportFiles::PathOf(int fd) const {
   for (const auto& [descriptor, path] : open_)
@@ -31,12 +36,18 @@ std::string ExportFiles::PathOf(int fd) const {
 void ExportFiles::Fail(const std::string& path, int error) { Fail(path, std::string(std::strerror(error ? error : EIO))); }
 
 void ExportFiles::Fail(const std::string& path, const std::string& reason) {
-  if (failed_) return;
-  failed_ = true;
+  Lock lock(mutex_);
+  FailLocked(path, reason);
+}
+
+void ExportFiles::FailLocked(const std::string& path, const std::string& reason) {
+  if (failed_.load(std::memory_order_relaxed)) return;
   error_ = path + ": " + reason;
+  failed_.store(true, std::memory_order_release);
 }
 
 int ExportFiles::Create(const std::string& finalPath) {
+  Lock lock(mutex_);
   if (!Find(finalPath)) {
     // Renaming over a device or a folder would replace it; renaming over a
     // link would replace the link instead of the file it names.
@@ -50,7 +61,7 @@ int ExportFiles::Create(const std::string& finalPath) {
         }
       }
       if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        Fail(finalPath, "not a regular file");
+        FailLocked(finalPath, "not a regular file");
         return -1;
       }
     }
@@ -59,7 +70,7 @@ int ExportFiles::Create(const std::string& finalPath) {
   const Staged& s = *Find(finalPath);
   int fd = ::open(s.tempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Fail(finalPath, errno);
+    FailLocked(finalPath, std::strerror(errno ? errno : EIO));
     return -1;
   }
   open_.emplace_back(fd, finalPath);
@@ -67,11 +78,12 @@ int ExportFiles::Create(const std::string& finalPath) {
 }
 
 int ExportFiles::Reopen(const std::string& finalPath, bool write) {
+  Lock lock(mutex_);
   const Staged* s = Find(finalPath);
   if (!s) return -1;
   int fd = ::open(s->tempPath.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) {
-    if (write) Fail(finalPath, errno);
+    if (write) FailLocked(finalPath, std::strerror(errno ? errno : EIO));
     return -1;
   }
   open_.emplace_back(fd, finalPath);
@@ -79,6 +91,7 @@ int ExportFiles::Reopen(const std::string& finalPath, bool write) {
 }
 
 void ExportFiles::Remove(const std::string& finalPath) {
+  Lock lock(mutex_);
   auto it = std::find_if(staged_.begin(), staged_.end(), [&](const Staged& s) { return s.finalPath == finalPath; });
   if (it == staged_.end()) return;
   ::unlink(it->tempPath.c_str());
@@ -122,25 +135,30 @@ bool ExportFiles::RawCopy(int fd, uint64_t from, std::size_t size) {
 }
 
 bool ExportFiles::CopyWithin(int fd, uint64_t from, std::size_t size) {
-  if (failed_) return false;
+  if (Failed()) return false;
   if (size == 0 || RawCopy(fd, from, size)) return true;
-  Fail(PathOf(fd), errno);
+  const int error = errno;
+  Lock lock(mutex_);
+  FailLocked(PathOf(fd), std::strerror(error ? error : EIO));
   return false;
 }
 
 bool ExportFiles::Write(int fd, const void* data, std::size_t size, int64_t offset) {
-  if (failed_) return false;
+  if (Failed()) return false;
   if (RawWrite(fd, data, size, offset)) return true;
-  Fail(PathOf(fd), errno);
+  const int error = errno;
+  Lock lock(mutex_);
+  FailLocked(PathOf(fd), std::strerror(error ? error : EIO));
   return false;
 }
 
 bool ExportFiles::Close(int fd) {
+  Lock lock(mutex_);
   auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& entry) { return entry.first == fd; });
   std::string path = it != open_.end() ? it->second : std::string();
   if (it != open_.end()) open_.erase(it);
   if (::close(fd) != 0) {
-    Fail(path, errno);
+    FailLocked(path, std::strerror(errno ? errno : EIO));
     return false;
   }
   return true;
@@ -154,16 +172,17 @@ bool ExportFiles::WriteFile(const std::string& finalPath, std::string_view text)
 }
 
 bool ExportFiles::Commit() {
+  Lock lock(mutex_);
   for (const auto& [fd, path] : open_) ::close(fd);
   open_.clear();
-  if (failed_) {
-    Discard();
+  if (Failed()) {
+    DiscardLocked();
     return false;
   }
   for (const Staged& s : staged_) {
     if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
-      Fail(s.finalPath, errno);
-      Discard();
+      FailLocked(s.finalPath, std::strerror(errno ? errno : EIO));
+      DiscardLocked();
       return false;
     }
   }
@@ -172,6 +191,11 @@ bool ExportFiles::Commit() {
 }
 
 void ExportFiles::Discard() {
+  Lock lock(mutex_);
+  DiscardLocked();
+}
+
+void ExportFiles::DiscardLocked() {
   for (const auto& [fd, path] : open_) ::close(fd);
   open_.clear();
   for (const Staged& s : staged_) ::unlink(s.tempPath.c_str());

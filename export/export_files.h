@@ -13,9 +13,13 @@
 // (which file, what went wrong) and every later write is refused, so the
 // export can stop and say why. All output bytes go through RawWrite, which a
 // test replaces to make a given write fail.
+//
+// Several threads may write their own files of one set at once.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +54,9 @@ class ExportFiles {
   // A small file written whole (Create, Write, Close).
   bool WriteFile(const std::string& finalPath, std::string_view text);
 
-  bool Failed() const { return failed_; }
-  // "<path>: <reason>" of the first failure; empty without one.
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
+  // "<path>: <reason>" of the first failure; empty without one (it does not
+  // change once Failed() is true).
   const std::string& Error() const { return error_; }
   // Records a failure found elsewhere (the first one is kept).
   void Fail(const std::string& path, int error);
@@ -78,11 +83,15 @@ class ExportFiles {
     std::string target;     // where the file goes (a link followed)
     std::string tempPath;
   };
+  // With mutex_ held.
   const Staged* Find(const std::string& finalPath) const;
   std::string PathOf(int fd) const;
+  void FailLocked(const std::string& path, const std::string& reason);
+  void DiscardLocked();
 
+  mutable std::mutex mutex_;
   std::vector<Staged> staged_;
   std::vector<std::pair<int, std::string>> open_;  // descriptor, final path
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
   std::string error_;
 };

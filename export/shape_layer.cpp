@@ -4,12 +4,15 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/program_services.h"
 #include "export/export_files.h"
 #include "export/number_text.h"
+#include "export/shape_writers.h"
 
 namespace TALVO::REPORT {
 
@@ -22,6 +25,17 @@ namespace {
 
 // The table's language driver byte for Windows-1252 (ANSI).
 constexpr const char kLanguageDriver[] = "LDID/87";
+
+// A block of commands is handed to the writer thread once it holds this much.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+// A shape in a block: its type and vertex count in the first eight bytes,
+// then the x and the y values as they are in memory (the block never leaves
+// the process). Every shape takes a multiple of eight bytes, so the
+// coordinates are read in place.
+constexpr std::size_t kShapeHeader = 8;
+
+constexpr std::size_t Aligned(std::size_t size) { return (size + 7) & ~std::size_t{7}; }
 
 locale_t CLocale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -54,7 +68,7 @@ std::string SideFile(const std::string& path, const char* extension) {
 
 }  // namespace
 
-bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& files) {
+bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
   Close();
   kind_ = kind;
   ShapeFileScope scope(files);
@@ -65,18 +79,131 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
   // the wrong letters; a failure fails the file set like any other write.
   files.WriteFile(SideFile(path, ".prj"), kWgs84Wkt);
   if (table_) files.WriteFile(SideFile(path, ".cpg"), kCodePage);
+  open_ = true;
+  // The reference path of the tests writes everything on the caller's thread.
+  if (writers && writers->Lanes() > 0 && !LibraryWriting()) {
+    writers_ = writers;
+    lane_ = writers->NextLane();
+  }
   return true;
 }
 
+void ShapeLayer::RequestClose() {
+  if (!OnLane() || closeRequested_) return;
+  closeRequested_ = true;
+  PostBlock();
+  {
+    std::lock_guard<std::mutex> lock(laneMutex_);
+    ++posted_;
+  }
+  writers_->Post(lane_, [this] {
+    CloseShapes();
+    // Notified under the lock: once the count is up the layer may be gone.
+    std::lock_guard<std::mutex> lock(laneMutex_);
+    ++finished_;
+    laneDone_.notify_all();
+  });
+}
+
 void ShapeLayer::Close() {
+  if (OnLane()) {
+    RequestClose();
+    // The table is the caller's: it closes while the thread closes the shapes.
+    CloseTable();
+    WaitForLane();
+    lane_ = -1;
+    writers_ = nullptr;
+    closeRequested_ = false;
+    block_ = CommandBlock();
+    spareBlocks_.clear();
+  } else {
+    CloseTable();
+    CloseShapes();
+  }
+  open_ = false;
+}
+
+void ShapeLayer::WaitForLane() {
+  std::unique_lock<std::mutex> lock(laneMutex_);
+  laneDone_.wait(lock, [this] { return finished_ == posted_; });
+}
+
+char* ShapeLayer::Command(std::size_t size) {
+  if (block_.size >= kBlockSize) PostBlock();
+  const std::size_t at = block_.size, need = at + Aligned(size);
+  if (need > block_.capacity) {
+    // Room for the usual blocks, or for one large shape.
+    const std::size_t capacity = std::max(need, kBlockSize + 64 * 1024);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (at > 0) std::memcpy(data.get(), block_.data.get(), at);
+    block_.data = std::move(data);
+    block_.capacity = capacity;
+  }
+  block_.size = need;
+  return block_.data.get() + at;
+}
+
+void ShapeLayer::PostShape(int type, int count, const double* x, const double* y) {
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(count);
+  char* at = Command(kShapeHeader + 2 * bytes);
+  const int32_t header[2] = {type, count};
+  std::memcpy(at, header, sizeof header);
+  std::memcpy(at + kShapeHeader, x, bytes);
+  std::memcpy(at + kShapeHeader + bytes, y, bytes);
+}
+
+void ShapeLayer::PostBlock() {
+  if (block_.size == 0) return;
+  auto block = std::make_shared<CommandBlock>(std::move(block_));
+  block_ = CommandBlock();
+  {
+    std::lock_guard<std::mutex> lock(laneMutex_);
+    ++posted_;
+    // A block the writer thread is done with takes the place of this one.
+    if (!spareBlocks_.empty()) {
+      block_ = std::move(spareBlocks_.back());
+      spareBlocks_.pop_back();
+    }
+  }
+  writers_->Post(lane_, [this, block] {
+    Replay(*block);
+    block->size = 0;
+    std::lock_guard<std::mutex> lock(laneMutex_);
+    // A block grown for one large shape is not kept.
+    if (block->capacity <= 2 * kBlockSize) spareBlocks_.push_back(std::move(*block));
+    ++finished_;
+    laneDone_.notify_all();
+  });
+}
+
+void ShapeLayer::Replay(const CommandBlock& block) {
+  const char* at = block.data.get();
+  const char* end = at + block.size;
+  while (at < end) {
+    int32_t header[2];
+    std::memcpy(header, at, sizeof header);
+    const int count = header[1];
+    // Blocks start where new storage starts and every shape is a multiple
+    // of eight bytes long: the coordinates are aligned.
+    const auto* x = reinterpret_cast<const double*>(at + kShapeHeader);
+    Append(header[0], count, x, x + count);
+    at += Aligned(kShapeHeader + 2 * sizeof(double) * static_cast<std::size_t>(count));
+  }
+}
+
+void ShapeLayer::CloseTable() {
   FlushPending();
-  if (shapes_) SHPClose(shapes_);
   if (table_) DBFClose(table_);
-  shapes_ = nullptr;
   table_ = nullptr;
   columns_.clear();
+  pending_.clear();
   recordLength_ = 1;
   pendingRecord_ = -1;
+}
+
+void ShapeLayer::CloseShapes() {
+  if (shapes_) SHPClose(shapes_);
+  shapes_ = nullptr;
 }
 
 int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decimals) {
@@ -107,13 +234,17 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
     const auto width = static_cast<std::size_t>(column.width);
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
+    column.writtenIn = record;
     if (column.hasLast && bits == column.lastBits) {
+      if (column.inPending) return true;
       std::memcpy(text, column.lastText.data(), width);
+      column.inPending = true;
     } else {
       FormatColumnNumber(text, column.width, column.decimals, value);
       column.lastText.assign(text, width);
       column.lastBits = bits;
       column.hasLast = true;
+      column.inPending = true;
     }
     return true;
   }
@@ -130,13 +261,23 @@ char* ShapeLayer::Pending(int record) {
   // The columns known here must be the whole record.
   if (record != DBFGetRecordCount(table_) || static_cast<int>(columns_.size()) != DBFGetFieldCount(table_))
     return nullptr;
-  pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
+  if (pending_.size() != static_cast<std::size_t>(recordLength_)) {
+    pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
+    for (Column& column : columns_) column.inPending = false;
+  }
   pendingRecord_ = record;
   return pending_.data();
 }
 
 void ShapeLayer::FlushPending() {
   if (pendingRecord_ < 0) return;
+  // A column this record did not write is blank in it.
+  for (Column& column : columns_) {
+    if (column.inPending && column.writtenIn != pendingRecord_) {
+      std::memset(pending_.data() + column.offset, ' ', static_cast<std::size_t>(column.width));
+      column.inPending = false;
+    }
+  }
   DBFWriteTuple(table_, pendingRecord_, pending_.data());
   pendingRecord_ = -1;
 }
@@ -164,10 +305,22 @@ void ShapeLayer::WriteString(int record, int field, std::string_view text) {
   DBFWriteStringAttribute(table_, record, field, terminated.c_str());
 }
 
-bool ShapeLayer::WritePoint(double x, double y) { return Append(SHPT_POINT, 1, &x, &y); }
+bool ShapeLayer::WritePoint(double x, double y) {
+  if (OnLane()) {
+    if (!open_) return false;
+    PostShape(SHPT_POINT, 1, &x, &y);
+    return true;
+  }
+  return Append(SHPT_POINT, 1, &x, &y);
+}
 
 bool ShapeLayer::WriteShape(int count, const double* x, const double* y) {
   if (count <= 0) return false;
+  if (OnLane()) {
+    if (!open_) return false;
+    PostShape(kind_, count, x, y);
+    return true;
+  }
   return Append(kind_, count, x, y);
 }
 
@@ -187,12 +340,11 @@ bool ShapeLayer::Append(int type, int count, const double* x, const double* y) {
       object.panPartStart = &partStart;
       object.panPartType = &partType;
     }
-    x_.assign(x, x + count);
-    y_.assign(y, y + count);
     if (zeros_.size() < static_cast<std::size_t>(count)) zeros_.resize(static_cast<std::size_t>(count), 0.0);
     object.nVertices = count;
-    object.padfX = x_.data();
-    object.padfY = y_.data();
+    // shapelib only reads the vertices of the object it writes.
+    object.padfX = const_cast<double*>(x);
+    object.padfY = const_cast<double*>(y);
     object.padfZ = zeros_.data();
     object.padfM = zeros_.data();
     SHPComputeExtents(&object);

@@ -15,11 +15,19 @@
 // could not be created the attribute operations do nothing. Every file of a
 // layer belongs to an export's file set (temporary names until the set is
 // committed, every write counted).
+//
+// Created with writer threads (ShapeWriters), a layer hands its shapes to
+// one of them: they are gathered in blocks that the thread writes in order,
+// and the caller goes on at once; the attribute table stays with the caller.
+// A failed write shows in the file set; Close waits until everything is
+// written.
 
 #include <shapefil.h>
 
+#include <condition_variable>
 #include <cstdint>
-
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +35,8 @@
 class ExportFiles;
 
 namespace TALVO::REPORT {
+
+class ShapeWriters;
 
 class ShapeLayer {
  public:
@@ -44,10 +54,16 @@ class ShapeLayer {
   ShapeLayer& operator=(const ShapeLayer&) = delete;
 
   // `path` names the .shp file; the other files take its name with their
-  // own extension. Closes a layer already open first.
-  bool Create(const std::string& path, ShapeKind kind, ExportFiles& files);
+  // own extension. Closes a layer already open first. With `writers` that
+  // have lanes, the writes go to one of them.
+  bool Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers = nullptr);
+  // Closes the files, once everything has been written.
   void Close();
-  bool IsOpen() const { return shapes_ != nullptr; }
+  // Lets the writer thread close the shape files after the shapes given so
+  // far, without waiting; Close (or the destructor) then closes the table
+  // and waits for the thread. No shape may be written after it.
+  void RequestClose();
+  bool IsOpen() const { return open_; }
   bool HasTable() const { return table_ != nullptr; }
   ShapeKind Kind() const { return kind_; }
 
@@ -57,14 +73,33 @@ class ShapeLayer {
   void WriteDouble(int record, int field, double value);
   void WriteString(int record, int field, std::string_view text);
 
-  // Appends a point; false when it could not be written.
+  // Appends a point; false when it could not be written (written on a
+  // writer thread: when the layer is closed).
   bool WritePoint(double x, double y);
   // Appends a shape of the layer's kind with `count` vertices (z = 0);
   // nothing (false) when count <= 0.
   bool WriteShape(int count, const double* x, const double* y);
 
  private:
+  void CloseTable();
+  void CloseShapes();
+  // Writes a shape into the .shp and .shx (on the writer thread when the
+  // layer has one).
   bool Append(int type, int count, const double* x, const double* y);
+
+  // Shapes for the writer thread are gathered in block_, which Replay
+  // writes there.
+  bool OnLane() const { return lane_ >= 0; }
+  char* Command(std::size_t size);
+  void PostShape(int type, int count, const double* x, const double* y);
+  void PostBlock();
+  struct CommandBlock {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, capacity = 0;
+  };
+  void Replay(const CommandBlock& block);
+  // Waits until the writer thread has done all that was posted.
+  void WaitForLane();
   // Formats a number into a numeric column and writes it straight into the
   // record; false for a column shapelib has to format itself.
   bool WriteNumber(int record, int field, double value);
@@ -87,19 +122,38 @@ class ShapeLayer {
     bool hasLast = false;
     uint64_t lastBits = 0;
     std::string lastText;
+    // The record being assembled starts as a copy of the one before: the
+    // column's bytes there hold lastText (else blanks), last written for
+    // record `writtenIn`.
+    bool inPending = false;
+    int writtenIn = -1;
   };
   std::vector<Column> columns_;
   int recordLength_ = 1;  // the deletion flag, then the columns
-  // The shape being written: its vertices, and the zero Z and M values
-  // shapelib writes for a shape without them, kept from shape to shape.
-  std::vector<double> x_, y_, zeros_;
-  // A new record's bytes are assembled here and given to shapelib whole.
+  // The zero Z and M values shapelib writes for a shape without them, kept
+  // from shape to shape.
+  std::vector<double> zeros_;
+  // A new record's bytes are assembled here and given to shapelib whole;
+  // they stay from record to record, so a value a column repeats is left
+  // where it is.
   std::string pending_;
   int pendingRecord_ = -1;
 
   SHPHandle shapes_ = nullptr;
   DBFHandle table_ = nullptr;
   ShapeKind kind_ = kPoint;
+
+  // The caller's view.
+  bool open_ = false;
+  ShapeWriters* writers_ = nullptr;
+  int lane_ = -1;
+  bool closeRequested_ = false;
+  CommandBlock block_;
+  // Shared with the writer thread.
+  std::mutex laneMutex_;
+  std::condition_variable laneDone_;
+  uint64_t posted_ = 0, finished_ = 0;
+  std::vector<CommandBlock> spareBlocks_;
 };
 
 }  // namespace TALVO::REPORT

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -30,7 +31,7 @@ namespace {
 class FailingFiles : public ExportFiles {
  public:
   explicit FailingFiles(int failAt) : failAt_(failAt) {}
-  int writes = 0;
+  std::atomic<int> writes{0};
 
  protected:
   bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {

@@ -1,0 +1,65 @@
+#include "export/shape_writers.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace TALVO::REPORT {
+
+int ShapeWriters::LanesForThisMachine() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2) return 0;
+  return static_cast<int>(std::min(cores, 4u));
+}
+
+ShapeWriters::ShapeWriters(int lanes) {
+  for (int i = 0; i < lanes; ++i) {
+    lanes_.push_back(std::make_unique<Lane>());
+    Lane& lane = *lanes_.back();
+    lane.thread = std::thread([&lane] { Run(lane); });
+  }
+}
+
+ShapeWriters::~ShapeWriters() {
+  for (auto& lane : lanes_) {
+    {
+      std::lock_guard<std::mutex> lock(lane->mutex);
+      lane->stopping = true;
+    }
+    lane->changed.notify_all();
+  }
+  for (auto& lane : lanes_) lane->thread.join();
+}
+
+int ShapeWriters::NextLane() {
+  if (lanes_.empty()) return -1;
+  const int lane = next_;
+  next_ = (next_ + 1) % Lanes();
+  return lane;
+}
+
+void ShapeWriters::Post(int lane, std::function<void()> work) {
+  Lane& l = *lanes_[static_cast<std::size_t>(lane)];
+  std::unique_lock<std::mutex> lock(l.mutex);
+  l.changed.wait(lock, [&] { return l.work.size() < kMaxQueued; });
+  l.work.push_back(std::move(work));
+  lock.unlock();
+  l.changed.notify_all();
+}
+
+void ShapeWriters::Run(Lane& lane) {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock<std::mutex> lock(lane.mutex);
+      lane.changed.wait(lock, [&] { return !lane.work.empty() || lane.stopping; });
+      if (lane.work.empty()) return;
+      work = std::move(lane.work.front());
+      lane.work.pop_front();
+    }
+    // A poster may be waiting for room.
+    lane.changed.notify_all();
+    work();
+  }
+}
+
+}  // namespace TALVO::REPORT

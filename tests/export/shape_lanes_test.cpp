@@ -1,0 +1,160 @@
+// Layers whose shapes are written on writer threads: the files are the ones
+// the caller's thread writes, byte for byte, whatever the number of threads,
+// and a write that fails on a writer thread fails the export without leaving
+// a thread or a file behind.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/export_files.h"
+#include "export/shape_layer.h"
+#include "export/shape_writers.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using TALVO::REPORT::ShapeLayer;
+using TALVO::REPORT::ShapeWriters;
+using fdattest::ReadFile;
+using fdattest::TempDir;
+
+// Fails write number `failAt` (from 1) with "no space left"; 0 never fails.
+class FailingFiles : public ExportFiles {
+ public:
+  explicit FailingFiles(int failAt) : failAt_(failAt) {}
+  std::atomic<int> writes{0};
+
+ protected:
+  bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
+    if (++writes == failAt_) {
+      errno = ENOSPC;
+      return false;
+    }
+    return ExportFiles::RawWrite(fd, data, size, offset);
+  }
+
+ private:
+  int failAt_;
+};
+
+const char* const kNames[] = {"points", "areas", "lines"};
+const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
+
+// Three layers written the way the coverage pass writes them: a record's
+// attributes, then its shape, the layers taking turns; one area far larger
+// than a block of shapes. Returns every file by name.
+std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::string& stem, ExportFiles& files,
+                                               ShapeWriters* writers, bool* committed) {
+  {
+    const ShapeLayer::ShapeKind kinds[] = {ShapeLayer::kPoint, ShapeLayer::kPolygon, ShapeLayer::kArc};
+    std::vector<std::unique_ptr<ShapeLayer>> layers;
+    for (int i = 0; i < 3; ++i) {
+      layers.push_back(std::make_unique<ShapeLayer>());
+      // A failing write may already stop the creation.
+      if (!layers.back()->Create(dir.file(stem + kNames[i] + ".shp"), kinds[i], files, writers))
+        EXPECT_TRUE(files.Failed());
+      layers.back()->AddField("RATE", ShapeLayer::kReal, 6, 2);
+      layers.back()->AddField("BOOM_ID", ShapeLayer::kInteger, 2, 0);
+      layers.back()->AddField("NAME", ShapeLayer::kText, 8, 0);
+    }
+    std::vector<double> x, y;
+    for (int record = 0; record < 3000; ++record) {
+      const int vertices = record == 1500 ? 40000 : 3 + record % 7;
+      x.resize(static_cast<std::size_t>(vertices));
+      y.resize(static_cast<std::size_t>(vertices));
+      for (int v = 0; v < vertices; ++v) {
+        x[static_cast<std::size_t>(v)] = -93.6 + record * 1e-5 + std::cos(v * 0.01) * 1e-4;
+        y[static_cast<std::size_t>(v)] = 42.0 + record * 1e-5 + std::sin(v * 0.01) * 1e-4;
+      }
+      for (int i = 0; i < 3; ++i) {
+        ShapeLayer& layer = *layers[static_cast<std::size_t>(i)];
+        layer.WriteDouble(record, 0, (record / 10) * 0.25);
+        if (record % 3) layer.WriteInt(record, 1, record % 6 + 1);
+        if (record % 500 == 0) layer.WriteString(record, 2, "mark");
+        if (i == 0)
+          layer.WritePoint(x[0], y[0]);
+        else
+          layer.WriteShape(vertices, x.data(), y.data());
+      }
+    }
+    // Closed side by side, as the export closes them.
+    for (auto& layer : layers) layer->RequestClose();
+  }
+  *committed = files.Commit();
+  std::map<std::string, std::string> written;
+  for (const char* name : kNames)
+    for (const char* extension : kExtensions) {
+      const std::string file = stem + name + extension;
+      written[file.substr(stem.size())] = ReadFile(dir.file(file));
+    }
+  return written;
+}
+
+class ShapeLanes : public testing::TestWithParam<int> {};
+
+TEST_P(ShapeLanes, WriteWhatTheCallersThreadWrites) {
+  TempDir dir;
+  bool committed = false;
+  ExportFiles alone;
+  const auto expected = WriteLayers(dir, "alone-", alone, nullptr, &committed);
+  ASSERT_TRUE(committed) << alone.Error();
+  ASSERT_GT(expected.at("areas.shp").size(), 40000u * 16);
+
+  ShapeWriters writers(GetParam());
+  ExportFiles files;
+  const auto written = WriteLayers(dir, "lanes-", files, &writers, &committed);
+  ASSERT_TRUE(committed) << files.Error();
+  for (const auto& [name, bytes] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(written.at(name).size(), bytes.size());
+    EXPECT_TRUE(written.at(name) == bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ShapeLanes, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Threads";
+                         });
+
+TEST(ShapeLanesFailure, AWriteThatFailsOnAWriterThreadFailsTheSet) {
+  TempDir dir;
+  bool committed = false;
+  FailingFiles counting(0);
+  {
+    ShapeWriters writers(2);
+    WriteLayers(dir, "count-", counting, &writers, &committed);
+  }
+  ASSERT_TRUE(committed);
+  const int total = counting.writes;
+  ASSERT_GT(total, 10);
+  for (int n : {1, total / 3, total / 2, total - 1, total}) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
+    const TempDir failing;
+    FailingFiles files(n);
+    {
+      ShapeWriters writers(2);
+      WriteLayers(failing, "f-", files, &writers, &committed);
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_TRUE(files.Failed());
+    EXPECT_NE(files.Error().find("No space left on device"), std::string::npos) << files.Error();
+    // Neither final files nor temporary ones.
+    for (const char* name : kNames)
+      for (const char* extension : kExtensions) {
+        const std::string file = std::string("f-") + name + extension;
+        EXPECT_FALSE(std::filesystem::exists(failing.file(file))) << file;
+        EXPECT_FALSE(std::filesystem::exists(failing.file(file + "." + std::to_string(::getpid()) + ".part"))) << file;
+      }
+  }
+}
+
+}  // namespace
