@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "coverage/local_plane.h"
 
@@ -28,8 +29,17 @@ void LocalPlane::SetPoint(double latitude, double longitude) {
 }
 
 void LocalPlane::MovePoint(double distance, double heading) {
-  pointEast_ += std::sin(heading) * distance;
-  pointNorth_ += std::cos(heading) * distance;
+  const Turn* turn = nullptr;
+  for (const Turn& t : turns_)
+    if (t.known && std::memcmp(&t.heading, &heading, sizeof heading) == 0) turn = &t;
+  if (!turn) {
+    Turn& t = turns_[nextTurn_];
+    nextTurn_ = 1 - nextTurn_;
+    t = {true, heading, std::sin(heading), std::cos(heading)};
+    turn = &t;
+  }
+  pointEast_ += turn->sine * distance;
+  pointNorth_ += turn->cosine * distance;
 }
 
 PlanePoint PlaceSection(LocalPlane& plane, double latitude, double longitude, double heading, double foreAft,

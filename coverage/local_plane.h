@@ -29,6 +29,14 @@ class LocalPlane {
   double kLon_ = 0;
   double pointEast_ = 0;
   double pointNorth_ = 0;
+  // The sines and cosines of the last two headings moved along: the
+  // sections of one position all move along the same two.
+  struct Turn {
+    bool known = false;
+    double heading = 0, sine = 0, cosine = 0;
+  };
+  Turn turns_[2];
+  int nextTurn_ = 0;
 };
 
 }  // namespace coverage

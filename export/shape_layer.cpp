@@ -219,6 +219,7 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
                      column.decimals >= 0 && column.decimals <= kMaxColumnWidth;
     column.offset = recordLength_;
     recordLength_ += column.width;
+    if (column.numeric) column.texts.assign(Column::kTexts * static_cast<std::size_t>(column.width), ' ');
     columns_.resize(static_cast<std::size_t>(field) + 1);
     columns_[static_cast<std::size_t>(field)] = column;
   }
@@ -235,17 +236,19 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     column.writtenIn = record;
-    if (column.hasLast && bits == column.lastBits) {
-      if (column.inPending) return true;
-      std::memcpy(text, column.lastText.data(), width);
-      column.inPending = true;
+    if (column.inPending && column.pendingBits == bits) return true;
+    const std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 61);
+    char* cached = column.texts.data() + slot * width;
+    if (column.hasText[slot] && column.textBits[slot] == bits) {
+      std::memcpy(text, cached, width);
     } else {
       FormatColumnNumber(text, column.width, column.decimals, value);
-      column.lastText.assign(text, width);
-      column.lastBits = bits;
-      column.hasLast = true;
-      column.inPending = true;
+      std::memcpy(cached, text, width);
+      column.textBits[slot] = bits;
+      column.hasText[slot] = true;
     }
+    column.inPending = true;
+    column.pendingBits = bits;
     return true;
   }
   char text[kMaxColumnWidth + 1];

@@ -117,15 +117,18 @@ class ShapeLayer {
     int offset = 0;
     int width = 0;
     int decimals = 0;
-    // The last number written to the column and its text: a job repeats its
-    // rates and weather from record to record.
-    bool hasLast = false;
-    uint64_t lastBits = 0;
-    std::string lastText;
+    // The texts of the last numbers written to the column, by their bits:
+    // a job repeats its rates, section numbers and weather from record to
+    // record.
+    static constexpr std::size_t kTexts = 8;
+    uint64_t textBits[kTexts] = {};
+    bool hasText[kTexts] = {};
+    std::string texts;  // kTexts texts of `width` bytes
     // The record being assembled starts as a copy of the one before: the
-    // column's bytes there hold lastText (else blanks), last written for
-    // record `writtenIn`.
+    // column's bytes there hold the text of pendingBits (else blanks), last
+    // written for record `writtenIn`.
     bool inPending = false;
+    uint64_t pendingBits = 0;
     int writtenIn = -1;
   };
   std::vector<Column> columns_;
