@@ -126,8 +126,8 @@ run() {
   bin=$(binary "$target")
   mkdir -p "$dir/corpus" "$dir/findings"
   seed "$target" "$dir/corpus"
-  local args=(-max_total_time=$seconds -timeout=$timeout -rss_limit_mb=2048 -print_final_stats=1
-              -artifact_prefix="$dir/findings/")
+  local args=(-max_total_time=$seconds -timeout=$timeout -report_slow_units=$timeout -rss_limit_mb=2048
+              -print_final_stats=1 -artifact_prefix="$dir/findings/")
   dict=$(dictionary "$target")
   [[ -n $dict && -f $dict ]] && args+=(-dict="$dict")
   # The working folder keeps the files a target writes beside itself.
@@ -170,7 +170,8 @@ for target in "${targets[@]}"; do
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   files=$(find "$dir/corpus" -type f | wc -l)
   result=ok
-  repro=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
+  # A slow unit is written down too, but is no finding.
+  repro=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | grep -v '/slow-unit-' | tail -1)
   if [[ $status != 0 || -n $repro ]]; then
     failed=1
     reason=$(grep -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error:|ALARM|==[0-9]+== ERROR)' "$log" | cut -c1-120)
