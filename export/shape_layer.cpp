@@ -230,7 +230,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
   if (LibraryWriting() || static_cast<std::size_t>(field) >= columns_.size()) return false;
   Column& column = columns_[static_cast<std::size_t>(field)];
   if (!column.numeric) return false;
-  if (char* bytes = Pending(record)) {
+  if (char* bytes = record == pendingRecord_ ? pending_.data() : Pending(record)) {
     char* text = bytes + column.offset;
     const auto width = static_cast<std::size_t>(column.width);
     uint64_t bits;
