@@ -17,6 +17,11 @@
 #   -n        run at the lowest priority (nice -n 19); a unit then counts as
 #             hung after 120 s instead of 20, since other work on the machine
 #             can hold it up that long
+#   -k        afterwards, merge each clean target's corpus into its kept corpus
+#             fuzz/corpus/<target> (libFuzzer -merge=1: the fewest inputs that
+#             reach everything the two reached), which the test command's
+#             smoke starts from; with MINUTES 0 nothing runs, the corpora of
+#             the last campaign are merged
 #
 # The first run of a target seeds its corpus from the smoke corpus
 # (make-corpus.sh, with the build's fdatgen) and from the kept corpus in
@@ -33,18 +38,20 @@ jobs=$(nproc 2>/dev/null || echo 1)
 ((jobs > 2)) && jobs=2
 nice=()
 timeout=20
+keep=0
 
 usage() {
   sed -n '2,/^set /p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
   exit 2
 }
 
-while getopts "b:o:j:nh" opt; do
+while getopts "b:o:j:nkh" opt; do
   case $opt in
     b) build=$OPTARG ;;
     o) campaign=$OPTARG ;;
     j) jobs=$OPTARG ;;
     n) nice=(nice -n 19); timeout=120 ;;
+    k) keep=1 ;;
     *) usage ;;
   esac
 done
@@ -58,7 +65,7 @@ elif [[ $minutes =~ ^[0-9]+$ ]]; then
 else
   seconds=0
 fi
-((seconds > 0)) || { echo "MINUTES must be a whole number above 0 (or seconds as 45s)" >&2; exit 2; }
+((seconds > 0 || keep)) || { echo "MINUTES must be a whole number above 0 (or seconds as 45s)" >&2; exit 2; }
 [[ $jobs =~ ^[0-9]+$ ]] && ((jobs > 0)) || { echo "-j takes a number above 0" >&2; exit 2; }
 [[ -d $build ]] || { echo "no build folder $build (configure and build the asan preset first)" >&2; exit 2; }
 build=$(cd "$build" && pwd)
@@ -148,6 +155,7 @@ done
 start=$(date +%s)
 running=0
 for target in "${targets[@]}"; do
+  ((seconds > 0)) || break
   while ((running >= jobs)); do
     wait -n
     running=$((running - 1))
@@ -179,6 +187,20 @@ for target in "${targets[@]}"; do
   fi
   printf '%-16s %12s %8s %8s %8s  %s\n' "$target" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$files" "$result"
   [[ -n $repro ]] && echo "    reproducer: $repro" && echo "    log: $log"
+  if ((keep)) && [[ $result == ok ]]; then
+    kept=$here/corpus/$target
+    merged=$(mktemp -d)
+    if "${nice[@]}" "$(binary "$target")" -merge=1 -timeout=$timeout -rss_limit_mb=2048 "$merged" "$kept" "$dir/corpus" \
+         >"$dir/merge.log" 2>&1; then
+      rm -rf "$kept"
+      mkdir -p "$kept"
+      cp -p "$merged"/* "$kept"/
+      echo "    kept corpus: $(find "$kept" -type f | wc -l) inputs, $(du -sh "$kept" | cut -f1)"
+    else
+      echo "    the merge failed; the kept corpus stays (log: $dir/merge.log)"
+    fi
+    rm -rf "$merged"
+  fi
 done
 echo "took $(( ($(date +%s) - start) / 60 )) min"
 exit $failed
