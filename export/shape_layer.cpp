@@ -29,11 +29,19 @@ constexpr const char kLanguageDriver[] = "LDID/87";
 // A block of commands is handed to the writer thread once it holds this much.
 constexpr std::size_t kBlockSize = 256 * 1024;
 
-// A shape in a block: its type and vertex count in the first eight bytes,
-// then the x and the y values as they are in memory (the block never leaves
-// the process). Every shape takes a multiple of eight bytes, so the
-// coordinates are read in place.
-constexpr std::size_t kShapeHeader = 8;
+// The commands of a block, each a header of four numbers and what follows
+// it, as it is in memory (the block never leaves the process). Every
+// command takes a multiple of eight bytes, so the numbers that follow a
+// header are read in place.
+//   shape:  type, vertex count; the x values, then the y values
+//   record: record number, the fields written (a bit each), the fields whose
+//           value differs from the one last sent for them; then those
+//           values, by field, and a word with the integer fields' bits
+//   text:   record number, field, length; the bytes
+//   value:  record number, field, 1 for an integer; the value (fields the
+//           record command has no bit for)
+enum Op : int32_t { kOpShape, kOpRecord, kOpText, kOpValue };
+constexpr std::size_t kHeader = 16;
 
 constexpr std::size_t Aligned(std::size_t size) { return (size + 7) & ~std::size_t{7}; }
 
@@ -80,10 +88,13 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
   files.WriteFile(SideFile(path, ".prj"), kWgs84Wkt);
   if (table_) files.WriteFile(SideFile(path, ".cpg"), kCodePage);
   open_ = true;
+  hasTable_ = table_ != nullptr;
   // The reference path of the tests writes everything on the caller's thread.
   if (writers && writers->Lanes() > 0 && !LibraryWriting()) {
     writers_ = writers;
     lane_ = writers->NextLane();
+    gathering_ = -1;
+    sentFields_ = 0;
   }
   return true;
 }
@@ -91,12 +102,14 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
 void ShapeLayer::RequestClose() {
   if (!OnLane() || closeRequested_) return;
   closeRequested_ = true;
+  SendRecord();
   PostBlock();
   {
     std::lock_guard<std::mutex> lock(laneMutex_);
     ++posted_;
   }
   writers_->Post(lane_, [this] {
+    CloseTable();
     CloseShapes();
     // Notified under the lock: once the count is up the layer may be gone.
     std::lock_guard<std::mutex> lock(laneMutex_);
@@ -108,8 +121,6 @@ void ShapeLayer::RequestClose() {
 void ShapeLayer::Close() {
   if (OnLane()) {
     RequestClose();
-    // The table is the caller's: it closes while the thread closes the shapes.
-    CloseTable();
     WaitForLane();
     lane_ = -1;
     writers_ = nullptr;
@@ -121,6 +132,7 @@ void ShapeLayer::Close() {
     CloseShapes();
   }
   open_ = false;
+  hasTable_ = false;
 }
 
 void ShapeLayer::WaitForLane() {
@@ -144,12 +156,58 @@ char* ShapeLayer::Command(std::size_t size) {
 }
 
 void ShapeLayer::PostShape(int type, int count, const double* x, const double* y) {
+  SendRecord();
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(count);
-  char* at = Command(kShapeHeader + 2 * bytes);
-  const int32_t header[2] = {type, count};
+  char* at = Command(kHeader + 2 * bytes);
+  const int32_t header[4] = {kOpShape, type, count, 0};
   std::memcpy(at, header, sizeof header);
-  std::memcpy(at + kShapeHeader, x, bytes);
-  std::memcpy(at + kShapeHeader + bytes, y, bytes);
+  std::memcpy(at + kHeader, x, bytes);
+  std::memcpy(at + kHeader + bytes, y, bytes);
+}
+
+void ShapeLayer::GatherValue(int record, int field, double value, bool integer) {
+  if (field >= kGatheredFields) {
+    // Beyond the record command's bits: a command of its own.
+    SendRecord();
+    char* at = Command(kHeader + sizeof value);
+    const int32_t header[4] = {kOpValue, record, field, integer ? 1 : 0};
+    std::memcpy(at, header, sizeof header);
+    std::memcpy(at + kHeader, &value, sizeof value);
+    return;
+  }
+  if (record != gathering_) {
+    SendRecord();
+    gathering_ = record;
+  }
+  Gather(field, value, integer);
+}
+
+void ShapeLayer::SendRecord() {
+  if (gathering_ < 0) return;
+  const int changes = __builtin_popcount(changed_);
+  char* at = Command(kHeader + sizeof(double) * static_cast<std::size_t>(changes) + sizeof(uint64_t));
+  const int32_t header[4] = {kOpRecord, gathering_, static_cast<int32_t>(written_), static_cast<int32_t>(changed_)};
+  std::memcpy(at, header, sizeof header);
+  at += kHeader;
+  for (uint32_t bits = changed_; bits != 0; bits &= bits - 1) {
+    const int field = __builtin_ctz(bits);
+    std::memcpy(at, &gathered_[field], sizeof(double));
+    std::memcpy(&sentBits_[field], &gathered_[field], sizeof(double));
+    at += sizeof(double);
+  }
+  const uint64_t integers = integers_;
+  std::memcpy(at, &integers, sizeof integers);
+  sentFields_ |= written_;
+  sentIntegers_ = (sentIntegers_ & ~written_) | (integers_ & written_);
+  gathering_ = -1;
+  written_ = changed_ = integers_ = 0;
+}
+
+void ShapeLayer::WriteValueNow(int record, int field, double value, bool integer) {
+  if (integer)
+    WriteIntNow(record, field, static_cast<int>(value));
+  else
+    WriteDoubleNow(record, field, value);
 }
 
 void ShapeLayer::PostBlock() {
@@ -180,14 +238,52 @@ void ShapeLayer::Replay(const CommandBlock& block) {
   const char* at = block.data.get();
   const char* end = at + block.size;
   while (at < end) {
-    int32_t header[2];
+    int32_t header[4];
     std::memcpy(header, at, sizeof header);
-    const int count = header[1];
-    // Blocks start where new storage starts and every shape is a multiple
-    // of eight bytes long: the coordinates are aligned.
-    const auto* x = reinterpret_cast<const double*>(at + kShapeHeader);
-    Append(header[0], count, x, x + count);
-    at += Aligned(kShapeHeader + 2 * sizeof(double) * static_cast<std::size_t>(count));
+    const char* body = at + kHeader;
+    std::size_t size = kHeader;
+    switch (header[0]) {
+      case kOpShape: {
+        const int count = header[2];
+        // Blocks start where new storage starts and every command is a
+        // multiple of eight bytes long: the coordinates are aligned.
+        const auto* x = reinterpret_cast<const double*>(body);
+        Append(header[1], count, x, x + count);
+        size += 2 * sizeof(double) * static_cast<std::size_t>(count);
+        break;
+      }
+      case kOpRecord: {
+        const auto written = static_cast<uint32_t>(header[2]), changed = static_cast<uint32_t>(header[3]);
+        for (uint32_t bits = changed; bits != 0; bits &= bits - 1) {
+          std::memcpy(&replayValues_[__builtin_ctz(bits)], body, sizeof(double));
+          body += sizeof(double);
+        }
+        uint64_t integers;
+        std::memcpy(&integers, body, sizeof integers);
+        size += sizeof(double) * static_cast<std::size_t>(__builtin_popcount(changed)) + sizeof integers;
+        for (uint32_t bits = written; bits != 0; bits &= bits - 1) {
+          const int field = __builtin_ctz(bits);
+          WriteValueNow(header[1], field, replayValues_[field], (integers >> field) & 1u);
+        }
+        break;
+      }
+      case kOpText: {
+        const auto length = static_cast<std::size_t>(header[3]);
+        WriteStringNow(header[1], header[2], std::string_view(body, length));
+        size += length;
+        break;
+      }
+      case kOpValue: {
+        double value;
+        std::memcpy(&value, body, sizeof value);
+        WriteValueNow(header[1], header[2], value, header[3] != 0);
+        size += sizeof value;
+        break;
+      }
+      default:
+        return;
+    }
+    at += Aligned(size);
   }
 }
 
@@ -207,6 +303,14 @@ void ShapeLayer::CloseShapes() {
 }
 
 int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decimals) {
+  if (!hasTable_) return -1;
+  if (OnLane()) {
+    // The table changes its layout here, on this thread: what went before
+    // is written first.
+    SendRecord();
+    PostBlock();
+    WaitForLane();
+  }
   if (!table_) return -1;
   FlushPending();
   const int field = DBFAddField(table_, name, static_cast<DBFFieldType>(kind), width, decimals);
@@ -285,7 +389,16 @@ void ShapeLayer::FlushPending() {
   pendingRecord_ = -1;
 }
 
-void ShapeLayer::WriteInt(int record, int field, int value) {
+void ShapeLayer::WriteIntOut(int record, int field, int value) {
+  if (!hasTable_ || field < 0) return;
+  if (OnLane()) {
+    GatherValue(record, field, value, true);
+    return;
+  }
+  WriteIntNow(record, field, value);
+}
+
+void ShapeLayer::WriteIntNow(int record, int field, int value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
   FlushPending();
@@ -293,7 +406,16 @@ void ShapeLayer::WriteInt(int record, int field, int value) {
   DBFWriteIntegerAttribute(table_, record, field, value);
 }
 
-void ShapeLayer::WriteDouble(int record, int field, double value) {
+void ShapeLayer::WriteDoubleOut(int record, int field, double value) {
+  if (!hasTable_ || field < 0) return;
+  if (OnLane()) {
+    GatherValue(record, field, value, false);
+    return;
+  }
+  WriteDoubleNow(record, field, value);
+}
+
+void ShapeLayer::WriteDoubleNow(int record, int field, double value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
   FlushPending();
@@ -302,6 +424,20 @@ void ShapeLayer::WriteDouble(int record, int field, double value) {
 }
 
 void ShapeLayer::WriteString(int record, int field, std::string_view text) {
+  if (!hasTable_ || field < 0) return;
+  if (OnLane()) {
+    SendRecord();
+    const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    char* at = Command(kHeader + static_cast<std::size_t>(length));
+    const int32_t header[4] = {kOpText, record, field, length};
+    std::memcpy(at, header, sizeof header);
+    if (length > 0) std::memcpy(at + kHeader, text.data(), static_cast<std::size_t>(length));
+    return;
+  }
+  WriteStringNow(record, field, text);
+}
+
+void ShapeLayer::WriteStringNow(int record, int field, std::string_view text) {
   if (!table_ || field < 0) return;
   FlushPending();
   std::string terminated(text);

@@ -16,16 +16,17 @@
 // layer belongs to an export's file set (temporary names until the set is
 // committed, every write counted).
 //
-// Created with writer threads (ShapeWriters), a layer hands its shapes to
-// one of them: they are gathered in blocks that the thread writes in order,
-// and the caller goes on at once; the attribute table stays with the caller.
-// A failed write shows in the file set; Close waits until everything is
-// written.
+// Created with writer threads (ShapeWriters), a layer hands its writes to
+// one of them: the shapes and the records' values are gathered in blocks
+// (a value the field had in the record before is not sent again) that the
+// thread writes in order, and the caller goes on at once. A failed write
+// shows in the file set; Close waits until everything is written.
 
 #include <shapefil.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,18 +60,28 @@ class ShapeLayer {
   bool Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers = nullptr);
   // Closes the files, once everything has been written.
   void Close();
-  // Lets the writer thread close the shape files after the shapes given so
-  // far, without waiting; Close (or the destructor) then closes the table
-  // and waits for the thread. No shape may be written after it.
+  // Lets the writer thread close the files after the writes given so far,
+  // without waiting; Close (or the destructor) then waits for the thread.
+  // Nothing may be written after it.
   void RequestClose();
   bool IsOpen() const { return open_; }
-  bool HasTable() const { return table_ != nullptr; }
+  bool HasTable() const { return hasTable_; }
   ShapeKind Kind() const { return kind_; }
 
   // The new field's index, or -1 without a table or when shapelib refuses.
   int AddField(const char* name, FieldKind kind, int width, int decimals);
-  void WriteInt(int record, int field, int value);
-  void WriteDouble(int record, int field, double value);
+  void WriteInt(int record, int field, int value) {
+    if (record == gathering_ && static_cast<unsigned>(field) < kGatheredFields)
+      Gather(field, value, true);
+    else
+      WriteIntOut(record, field, value);
+  }
+  void WriteDouble(int record, int field, double value) {
+    if (record == gathering_ && static_cast<unsigned>(field) < kGatheredFields)
+      Gather(field, value, false);
+    else
+      WriteDoubleOut(record, field, value);
+  }
   void WriteString(int record, int field, std::string_view text);
 
   // Appends a point; false when it could not be written (written on a
@@ -83,6 +94,11 @@ class ShapeLayer {
  private:
   void CloseTable();
   void CloseShapes();
+  // What the writes do on the thread that writes the files.
+  void WriteIntNow(int record, int field, int value);
+  void WriteDoubleNow(int record, int field, double value);
+  void WriteStringNow(int record, int field, std::string_view text);
+  void WriteValueNow(int record, int field, double value, bool integer);
   // Writes a shape into the .shp and .shx (on the writer thread when the
   // layer has one).
   bool Append(int type, int count, const double* x, const double* y);
@@ -92,6 +108,27 @@ class ShapeLayer {
   bool OnLane() const { return lane_ >= 0; }
   char* Command(std::size_t size);
   void PostShape(int type, int count, const double* x, const double* y);
+  // Gathers a value of the record being written; SendRecord puts the
+  // record's values into the block.
+  void GatherValue(int record, int field, double value, bool integer);
+  void SendRecord();
+  // Another value of the record being gathered (0 <= field < 32).
+  void Gather(int field, double value, bool integer) {
+    const uint32_t bit = 1u << field;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    written_ |= bit;
+    integers_ = integer ? integers_ | bit : integers_ & ~bit;
+    if ((sentFields_ & bit) && sentBits_[field] == bits && ((sentIntegers_ & bit) != 0) == integer) {
+      changed_ &= ~bit;
+    } else {
+      changed_ |= bit;
+      gathered_[field] = value;
+    }
+  }
+  // The writes when the value does not belong to the record being gathered.
+  void WriteIntOut(int record, int field, int value);
+  void WriteDoubleOut(int record, int field, double value);
   void PostBlock();
   struct CommandBlock {
     std::unique_ptr<char[]> data;
@@ -148,6 +185,18 @@ class ShapeLayer {
 
   // The caller's view.
   bool open_ = false;
+  bool hasTable_ = false;
+  // The record being gathered: its number (-1: none), the fields written,
+  // those whose value is not the one last sent, the integer ones, and the
+  // values; what was last sent for each field.
+  static constexpr int kGatheredFields = 32;
+  int gathering_ = -1;
+  uint32_t written_ = 0, changed_ = 0, integers_ = 0;
+  double gathered_[kGatheredFields] = {};
+  uint32_t sentFields_ = 0, sentIntegers_ = 0;
+  uint64_t sentBits_[kGatheredFields] = {};
+  // The writer thread's copy of the last values sent.
+  double replayValues_[kGatheredFields] = {};
   ShapeWriters* writers_ = nullptr;
   int lane_ = -1;
   bool closeRequested_ = false;

@@ -66,6 +66,8 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
       layers.back()->AddField("BOOM_ID", ShapeLayer::kInteger, 2, 0);
       layers.back()->AddField("NAME", ShapeLayer::kText, 8, 0);
     }
+    // More fields than a record's values travel together in: fields 3 to 33.
+    for (int f = 3; f <= 33; ++f) layers[0]->AddField(("F" + std::to_string(f)).c_str(), ShapeLayer::kReal, 8, 2);
     std::vector<double> x, y;
     for (int record = 0; record < 3000; ++record) {
       const int vertices = record == 1500 ? 40000 : 3 + record % 7;
@@ -80,6 +82,18 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
         layer.WriteDouble(record, 0, (record / 10) * 0.25);
         if (record % 3) layer.WriteInt(record, 1, record % 6 + 1);
         if (record % 500 == 0) layer.WriteString(record, 2, "mark");
+        if (i == 0) {
+          // A value written twice, the field's kind changing, values far
+          // apart and repeated, a field beyond the first 32.
+          layer.WriteDouble(record, 5, -1);
+          layer.WriteDouble(record, 5, record % 4 == 0 ? -1 : 2.5);
+          if (record % 5 == 0)
+            layer.WriteInt(record, 20, record % 7);
+          else
+            layer.WriteDouble(record, 20, record % 7);
+          if (record % 2 == 0) layer.WriteDouble(record, 33, record * 0.01);
+          if (record % 9 == 0) layer.WriteInt(record, 31, -record);
+        }
         if (i == 0)
           layer.WritePoint(x[0], y[0]);
         else
