@@ -261,9 +261,21 @@ void ShapeLayer::Replay(const CommandBlock& block) {
         uint64_t integers;
         std::memcpy(&integers, body, sizeof integers);
         size += sizeof(double) * static_cast<std::size_t>(__builtin_popcount(changed)) + sizeof integers;
+        const int record = header[1];
         for (uint32_t bits = written; bits != 0; bits &= bits - 1) {
           const int field = __builtin_ctz(bits);
-          WriteValueNow(header[1], field, replayValues_[field], (integers >> field) & 1u);
+          // A number the record being assembled holds already, as WriteNumber
+          // would find it.
+          if (record == pendingRecord_ && static_cast<std::size_t>(field) < columns_.size()) {
+            Column& column = columns_[static_cast<std::size_t>(field)];
+            uint64_t valueBits;
+            std::memcpy(&valueBits, &replayValues_[field], sizeof valueBits);
+            if (column.inPending && column.pendingBits == valueBits) {
+              column.writtenIn = record;
+              continue;
+            }
+          }
+          WriteValueNow(record, field, replayValues_[field], (integers >> field) & 1u);
         }
         break;
       }
