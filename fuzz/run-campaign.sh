@@ -18,8 +18,8 @@
 #             hung after 120 s instead of 20, since other work on the machine
 #             can hold it up that long
 #   -k        afterwards, merge each clean target's corpus into its kept corpus
-#             fuzz/corpus/<target> (libFuzzer -merge=1: the fewest inputs that
-#             reach everything the two reached), which the test command's
+#             fuzz/corpus/<target> (libFuzzer -set_cover_merge=1: few inputs
+#             that reach everything the two reached), which the test command's
 #             smoke starts from; with MINUTES 0 nothing runs, the corpora of
 #             the last campaign are merged
 #
@@ -190,8 +190,8 @@ for target in "${targets[@]}"; do
   if ((keep)) && [[ $result == ok ]]; then
     kept=$here/corpus/$target
     merged=$(mktemp -d)
-    if "${nice[@]}" "$(binary "$target")" -merge=1 -timeout=$timeout -rss_limit_mb=2048 "$merged" "$kept" "$dir/corpus" \
-         >"$dir/merge.log" 2>&1; then
+    if "${nice[@]}" "$(binary "$target")" -set_cover_merge=1 -timeout=$timeout -rss_limit_mb=2048 \
+         "$merged" "$kept" "$dir/corpus" >"$dir/merge.log" 2>&1; then
       rm -rf "$kept"
       mkdir -p "$kept"
       cp -p "$merged"/* "$kept"/
