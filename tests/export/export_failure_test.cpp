@@ -14,6 +14,7 @@
 #include <string>
 
 #include "export/export_files.h"
+#include "tests/export/failing_files.h"
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "report/template.h"
@@ -26,32 +27,7 @@ using TALVO::REPORT::TEMPLATE;
 
 namespace {
 
-// Fails write number `failAt` (counted from 1) with "no space left"; 0 never
-// fails. Counts every write it is asked for; a copy within a file is a write.
-class FailingFiles : public ExportFiles {
- public:
-  explicit FailingFiles(int failAt) : failAt_(failAt) {}
-  std::atomic<int> writes{0};
-
- protected:
-  bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
-    if (++writes == failAt_) {
-      errno = ENOSPC;
-      return false;
-    }
-    return ExportFiles::RawWrite(fd, data, size, offset);
-  }
-  bool RawCopy(int fd, uint64_t from, std::size_t size) override {
-    if (++writes == failAt_) {
-      errno = ENOSPC;
-      return false;
-    }
-    return ExportFiles::RawCopy(fd, from, size);
-  }
-
- private:
-  int failAt_;
-};
+using fdattest::FailingFiles;
 
 // Every file of a folder but the job log: name and content.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "export/export_files.h"
+#include "tests/export/failing_files.h"
 #include "export/shape_layer.h"
 #include "export/shape_writers.h"
 #include "tests/support/test_support.h"
@@ -24,27 +25,9 @@ namespace {
 
 using TALVO::REPORT::ShapeLayer;
 using TALVO::REPORT::ShapeWriters;
+using fdattest::FailingFiles;
 using fdattest::ReadFile;
 using fdattest::TempDir;
-
-// Fails write number `failAt` (from 1) with "no space left"; 0 never fails.
-class FailingFiles : public ExportFiles {
- public:
-  explicit FailingFiles(int failAt) : failAt_(failAt) {}
-  std::atomic<int> writes{0};
-
- protected:
-  bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
-    if (++writes == failAt_) {
-      errno = ENOSPC;
-      return false;
-    }
-    return ExportFiles::RawWrite(fd, data, size, offset);
-  }
-
- private:
-  int failAt_;
-};
 
 const char* const kNames[] = {"points", "areas", "lines"};
 const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
