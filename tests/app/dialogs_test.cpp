@@ -268,7 +268,12 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.PathEdit()->text(), start);
 
     OnModal<QFileDialog>([&](QFileDialog* files) {
-      files->selectFile(other.fileName());
+      // Typed into the name box, as the user does: selectFile leaves the box
+      // alone while it has the focus, which depends on when the window
+      // became active.
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(other.fileName());
       static_cast<QDialog*>(files)->accept();
     });
     QTest::mouseClick(dialog.BrowseButton(), Qt::LeftButton);
