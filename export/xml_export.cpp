@@ -439,7 +439,8 @@ WriteXMLFile::PointState WriteXMLFile::State() const {
 
 bool WriteXMLFile::WritePoint() {
   const std::size_t index = pointIndex_++;
-  if (!LibraryWriting()) {
+  // Only the first points of a pass are compared and kept.
+  if (index < kMaxTracked && !LibraryWriting()) {
     const PointState state = State();
     if (havePass_ && index < passStates_.size() && passStates_[index] == state) {
       // The same state at the same record as in the previous pass: the rest
@@ -465,7 +466,7 @@ bool WriteXMLFile::WritePoint() {
     if (index < passStates_.size()) {
       passStates_[index] = state;
       passOffsets_[index] = Position();
-    } else if (index < kMaxTracked) {
+    } else {
       passStates_.push_back(state);
       passOffsets_.push_back(Position());
     }
