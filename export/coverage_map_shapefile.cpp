@@ -8,6 +8,7 @@
 #include "core/program_services.h"
 #include "core/unit_constants.h"
 #include "export/export_files.h"
+#include "export/number_text.h"
 #include "export/shape_layer.h"
 #include "export/shape_writers.h"
 #include "platform/windows1252.h"
@@ -81,6 +82,9 @@ struct CoverageMapShapeFile::Layer {
   std::unique_ptr<ShapeLayer> file;  // none: not created, or creation failed
   std::string path;
   bool tried = false;  // creation was attempted (a failure is reported once)
+  // The shape files are written by an earlier product's layer, whose shapes
+  // are the same: only the records are written here.
+  bool shapesCopied = false;
   int records = 0;     // next record number
   int ndviField = -1;
   int weatherFields[kWeatherColumns] = {-1, -1, -1, -1, -1, -1, -1};
@@ -124,14 +128,18 @@ std::string CoverageMapShapeFile::ProductLayerPath(int index) const {
   return productLayers_[static_cast<std::size_t>(index)].path;
 }
 
-bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, int kind) {
+bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, int kind,
+                                       const std::vector<std::string>* copies, bool tableOnly) {
   layer = Layer();
   layer.path = path;
   layer.tried = true;
   // After the first failure the export is over: nothing more is created.
   if (files_->Failed()) return false;
   auto file = std::make_unique<ShapeLayer>();
-  if (!file->Create(path, static_cast<ShapeLayer::ShapeKind>(kind), *files_, writers_.get())) {
+  const auto shapeKind = static_cast<ShapeLayer::ShapeKind>(kind);
+  const bool created = tableOnly ? file->CreateTable(path, shapeKind, *files_, writers_.get())
+                                 : file->Create(path, shapeKind, *files_, writers_.get(), copies);
+  if (!created) {
     std::string message = KFX_Format("Could not create %s Shape file.", path.c_str());
     if (files_->Failed()) message += "\n" + files_->Error();
     theProgramServices.DebugPrint(message.c_str());
@@ -140,6 +148,7 @@ bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, in
     return false;
   }
   layer.file = std::move(file);
+  layer.shapesCopied = tableOnly;
   return true;
 }
 
@@ -201,6 +210,7 @@ bool CoverageMapShapeFile::Begin() {
     swaths_.resize(sections_.size());
     for (std::size_t j = 0; j < sections_.size(); ++j) swaths_[j].halfWidth = sections_[j].width / 2;
   }
+  std::vector<std::string> paths;
   for (int i = 0; i < productCount; ++i) {
     std::string_view name = FDAT_Text(products_[static_cast<std::size_t>(i)].name);
     std::string stem = name.empty() ? KFX_Format("Product%d", i + 1) : SafeFileNamePart(name);
@@ -208,8 +218,43 @@ bool CoverageMapShapeFile::Begin() {
     for (int k = 2; std::find(used.begin(), used.end(), Lower(path)) != used.end(); ++k)
       path = LayerPath(stem + "_" + std::to_string(k));
     used.push_back(Lower(path));
+    paths.push_back(std::move(path));
+  }
+  // With zero rates shown, a product gets a polygon for every swath of its
+  // sections: products on the same sections have the same shapes, and their
+  // shape files are written once, by the first of them, into all of theirs.
+  // (The reference path of the tests writes every layer's own.)
+  const std::size_t sectionCount = sections_.size();
+  const uint32_t sectionBits = sectionCount >= 32 ? ~0u : (1u << sectionCount) - 1u;
+  std::vector<int> shapesFrom(static_cast<std::size_t>(productCount), -1);
+  for (int i = 0; zeroRate_ && !LibraryWriting() && i < productCount; ++i) {
+    for (int p = 0; p < i; ++p) {
+      if (shapesFrom[static_cast<std::size_t>(p)] < 0 &&
+          ((products_[static_cast<std::size_t>(p)].sectionMask ^ products_[static_cast<std::size_t>(i)].sectionMask) &
+           sectionBits) == 0) {
+        shapesFrom[static_cast<std::size_t>(i)] = p;
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < productCount; ++i) {
+    if (shapesFrom[static_cast<std::size_t>(i)] >= 0) continue;
+    std::vector<std::string> copies;
+    for (int j = i + 1; j < productCount; ++j)
+      if (shapesFrom[static_cast<std::size_t>(j)] == i) copies.push_back(paths[static_cast<std::size_t>(j)]);
     Layer& layer = productLayers_[static_cast<std::size_t>(i)];
-    if (CreateLayer(layer, path, ShapeLayer::kPolygon)) AddProductFields(layer, i);
+    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, &copies))
+      AddProductFields(layer, i);
+  }
+  for (int i = 0; i < productCount; ++i) {
+    const int from = shapesFrom[static_cast<std::size_t>(i)];
+    if (from < 0) continue;
+    Layer& layer = productLayers_[static_cast<std::size_t>(i)];
+    // Without the first layer its copies were never made: the layer writes
+    // its own shapes.
+    const bool copied = productLayers_[static_cast<std::size_t>(from)].file != nullptr;
+    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, nullptr, copied))
+      AddProductFields(layer, i);
   }
 
   if (CreateLayer(*gps_, GpsLayerPath(), ShapeLayer::kPoint))
@@ -272,7 +317,7 @@ void CoverageMapShapeFile::AddFix() {
         f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
         if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
         WriteWeather(layer, record);
-        f.WriteShape(swath.VertexCount(), swath.x, swath.y);
+        if (!layer.shapesCopied) f.WriteShape(swath.VertexCount(), swath.x, swath.y);
         ++layer.records;
       }
     }

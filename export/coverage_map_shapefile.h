@@ -101,8 +101,11 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   struct ScoutArea;
 
   std::string LayerPath(std::string_view stem) const;
-  // Creates a layer; reports the failure and returns false.
-  bool CreateLayer(Layer& layer, const std::string& path, int kind);
+  // Creates a layer; reports the failure and returns false. `copies`: the
+  // layers that get this one's shape files (Begin); `tableOnly`: a layer
+  // whose shape files another layer writes.
+  bool CreateLayer(Layer& layer, const std::string& path, int kind, const std::vector<std::string>* copies = nullptr,
+                   bool tableOnly = false);
   void AddProductFields(Layer& layer, int index);
   void AddGpsFields(Layer& layer);
   // The weather columns of a layer whose bit in the file mask is `fileBit`.

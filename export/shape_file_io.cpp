@@ -19,12 +19,15 @@ namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-// The file set of the layer being created on this thread.
+// The file set of the layer being created on this thread, and the .shp
+// paths of the layers its shape files are copied into.
 thread_local ExportFiles* currentFiles = nullptr;
+thread_local const std::vector<std::string>* currentCopies = nullptr;
 
 struct BufferedFile {
   ExportFiles* files = nullptr;  // writes go through the set when there is one
   int fd = -1;
+  std::vector<int> copies;  // files of the set written with the same bytes
   uint64_t position = 0;  // where the next read or write happens
   uint64_t size = 0;      // the file's length, pending bytes included
   std::vector<char> buffer;
@@ -33,8 +36,18 @@ struct BufferedFile {
   bool failed = false;
 
   bool WriteAt(const char* data, std::size_t length, uint64_t at) {
-    if (files) return files->Write(fd, data, length, static_cast<int64_t>(at));
-    return KFX_WriteAllAt(fd, data, length, static_cast<int64_t>(at));
+    if (!files) return KFX_WriteAllAt(fd, data, length, static_cast<int64_t>(at));
+    if (!files->Write(fd, data, length, static_cast<int64_t>(at))) return false;
+    for (int copy : copies)
+      if (!files->Write(copy, data, length, static_cast<int64_t>(at))) return false;
+    return true;
+  }
+  // Closes the file and its copies; false when any close fails.
+  bool CloseAll() {
+    bool ok = true;
+    for (int copy : copies) ok = files->Close(copy) && ok;
+    copies.clear();
+    return (files ? files->Close(fd) : ::close(fd) == 0) && ok;
   }
   bool Flush() {
     if (bufferLength > 0 && !WriteAt(buffer.data(), bufferLength, bufferStart)) failed = true;
@@ -44,6 +57,10 @@ struct BufferedFile {
 };
 
 BufferedFile* FileOf(SAFile file) { return reinterpret_cast<BufferedFile*>(file); }
+
+bool EndsWith(const char* name, std::size_t length, const char* tail) {
+  return std::strcmp(name + length - std::strlen(tail), tail) == 0;
+}
 
 SAFile Open(const char* name, const char* access) {
   const bool create = std::strchr(access, 'w') != nullptr;
@@ -63,6 +80,23 @@ SAFile Open(const char* name, const char* access) {
   auto* file = new BufferedFile;
   file->files = files;
   file->fd = fd;
+  // The shape files of a layer with copies: each copy's file of the same kind
+  // (its .shp path with this file's extension) is created with it, and opened
+  // with it again when shapelib opens the new file again to write it.
+  const std::size_t length = std::strlen(name);
+  const bool shapeFile = length >= 4 && (EndsWith(name, length, ".shp") || EndsWith(name, length, ".shx"));
+  if (files && update && currentCopies && shapeFile) {
+    for (const std::string& copy : *currentCopies) {
+      const std::string copyName = copy.substr(0, copy.size() - 4) + (name + length - 4);
+      const int copyFd = create ? files->Create(copyName) : files->Reopen(copyName, true);
+      if (copyFd < 0) {
+        file->CloseAll();
+        delete file;
+        return nullptr;
+      }
+      file->copies.push_back(copyFd);
+    }
+  }
   struct stat st;
   if (::fstat(fd, &st) == 0) file->size = static_cast<uint64_t>(st.st_size);
   file->buffer.resize(kBufferSize);
@@ -139,7 +173,7 @@ int Flush(SAFile handle) { return FileOf(handle)->Flush() ? 0 : EOF; }
 int Close(SAFile handle) {
   BufferedFile* f = FileOf(handle);
   bool ok = f->Flush();
-  ok = (f->files ? f->files->Close(f->fd) : ::close(f->fd) == 0) && ok;
+  ok = f->CloseAll() && ok;
   delete f;
   return ok ? 0 : EOF;
 }
@@ -179,5 +213,13 @@ SAHooks* KFX_ShapeFileHooks() {
   return &hooks;
 }
 
-ShapeFileScope::ShapeFileScope(ExportFiles& files) : previous_(currentFiles) { currentFiles = &files; }
-ShapeFileScope::~ShapeFileScope() { currentFiles = previous_; }
+ShapeFileScope::ShapeFileScope(ExportFiles& files, const std::vector<std::string>* copies)
+    : previous_(currentFiles), previousCopies_(currentCopies) {
+  currentFiles = &files;
+  currentCopies = copies;
+}
+
+ShapeFileScope::~ShapeFileScope() {
+  currentFiles = previous_;
+  currentCopies = previousCopies_;
+}

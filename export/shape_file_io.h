@@ -10,8 +10,16 @@
 // inside a ShapeFileScope naming the file set its files belong to: the
 // files shapelib creates then go to that set's temporary files, and every
 // write of them is counted by the set.
+//
+// A scope may also name copies: layers whose shapes are the same, shape for
+// shape, as those of the layer created in it. The shape files (.shp, .shx)
+// created in the scope are then written into each copy's shape files too,
+// byte for byte, as they are written; reads come from the layer's own.
 
 #include <shapefil.h>
+
+#include <string>
+#include <vector>
 
 class ExportFiles;
 
@@ -21,11 +29,14 @@ SAHooks* KFX_ShapeFileHooks();
 
 class ShapeFileScope {
  public:
-  explicit ShapeFileScope(ExportFiles& files);
+  // `copies`: the .shp paths of the copies (none without); kept, not copied,
+  // for the life of the scope.
+  explicit ShapeFileScope(ExportFiles& files, const std::vector<std::string>* copies = nullptr);
   ~ShapeFileScope();
   ShapeFileScope(const ShapeFileScope&) = delete;
   ShapeFileScope& operator=(const ShapeFileScope&) = delete;
 
  private:
   ExportFiles* previous_;
+  const std::vector<std::string>* previousCopies_;
 };

@@ -76,13 +76,33 @@ std::string SideFile(const std::string& path, const char* extension) {
 
 }  // namespace
 
-bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
+bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers,
+                        const std::vector<std::string>* shapeCopies) {
   Close();
-  kind_ = kind;
-  ShapeFileScope scope(files);
-  shapes_ = SHPCreateLL(path.c_str(), kind, KFX_ShapeFileHooks());
+  {
+    ShapeFileScope scope(files, shapeCopies);
+    shapes_ = SHPCreateLL(path.c_str(), kind, KFX_ShapeFileHooks());
+  }
   if (!shapes_) return false;
-  table_ = DBFCreateLL(path.c_str(), kLanguageDriver, KFX_ShapeFileHooks());
+  shapeCopies_ = shapeCopies ? static_cast<int>(shapeCopies->size()) : 0;
+  Open(path, kind, files, writers);
+  return true;
+}
+
+bool ShapeLayer::CreateTable(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
+  Close();
+  Open(path, kind, files, writers);
+  if (hasTable_) return true;
+  Close();
+  return false;
+}
+
+void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
+  kind_ = kind;
+  {
+    ShapeFileScope scope(files);
+    table_ = DBFCreateLL(path.c_str(), kLanguageDriver, KFX_ShapeFileHooks());
+  }
   // Without these two the layer opens in the wrong place on the map and with
   // the wrong letters; a failure fails the file set like any other write.
   files.WriteFile(SideFile(path, ".prj"), kWgs84Wkt);
@@ -90,47 +110,63 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
   open_ = true;
   hasTable_ = table_ != nullptr;
   // The reference path of the tests writes everything on the caller's thread.
+  // The shapes and the table are separate files: each goes to a lane of its
+  // own, the one with the least work given to it so far.
   if (writers && writers->Lanes() > 0 && !LibraryWriting()) {
     writers_ = writers;
-    lane_ = writers->NextLane();
+    if (shapes_) {
+      const int copies = shapeCopies_;
+      shapeLane_ = writers->LeastBusyLane(kind == kPoint ? 1 : 2 + copies);
+    }
+    tableLane_ = writers->LeastBusyLane(1);
     gathering_ = -1;
     sentFields_ = 0;
   }
-  return true;
 }
 
 void ShapeLayer::RequestClose() {
   if (!OnLane() || closeRequested_) return;
   closeRequested_ = true;
   SendRecord();
-  PostBlock();
+  PostBlock(block_, tableLane_);
+  if (shapeLane_ >= 0) PostBlock(shapeBlock_, shapeLane_);
   {
     std::lock_guard<std::mutex> lock(laneMutex_);
-    ++posted_;
+    posted_ += shapeLane_ >= 0 ? 2 : 1;
   }
-  writers_->Post(lane_, [this] {
-    CloseTable();
-    CloseShapes();
+  auto finished = [this] {
     // Notified under the lock: once the count is up the layer may be gone.
     std::lock_guard<std::mutex> lock(laneMutex_);
     ++finished_;
     laneDone_.notify_all();
+  };
+  writers_->Post(tableLane_, [this, finished] {
+    CloseTable();
+    finished();
   });
+  if (shapeLane_ >= 0) {
+    writers_->Post(shapeLane_, [this, finished] {
+      CloseShapes();
+      finished();
+    });
+  }
 }
 
 void ShapeLayer::Close() {
   if (OnLane()) {
     RequestClose();
     WaitForLane();
-    lane_ = -1;
+    tableLane_ = shapeLane_ = -1;
     writers_ = nullptr;
     closeRequested_ = false;
     block_ = CommandBlock();
+    shapeBlock_ = CommandBlock();
     spareBlocks_.clear();
   } else {
     CloseTable();
     CloseShapes();
   }
+  shapeCopies_ = 0;
   open_ = false;
   hasTable_ = false;
 }
@@ -140,25 +176,24 @@ void ShapeLayer::WaitForLane() {
   laneDone_.wait(lock, [this] { return finished_ == posted_; });
 }
 
-char* ShapeLayer::Command(std::size_t size) {
-  if (block_.size >= kBlockSize) PostBlock();
-  const std::size_t at = block_.size, need = at + Aligned(size);
-  if (need > block_.capacity) {
+char* ShapeLayer::Command(CommandBlock& block, int lane, std::size_t size) {
+  if (block.size >= kBlockSize) PostBlock(block, lane);
+  const std::size_t at = block.size, need = at + Aligned(size);
+  if (need > block.capacity) {
     // Room for the usual blocks, or for one large shape.
     const std::size_t capacity = std::max(need, kBlockSize + 64 * 1024);
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (at > 0) std::memcpy(data.get(), block_.data.get(), at);
-    block_.data = std::move(data);
-    block_.capacity = capacity;
+    if (at > 0) std::memcpy(data.get(), block.data.get(), at);
+    block.data = std::move(data);
+    block.capacity = capacity;
   }
-  block_.size = need;
-  return block_.data.get() + at;
+  block.size = need;
+  return block.data.get() + at;
 }
 
 void ShapeLayer::PostShape(int type, int count, const double* x, const double* y) {
-  SendRecord();
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(count);
-  char* at = Command(kHeader + 2 * bytes);
+  char* at = Command(shapeBlock_, shapeLane_, kHeader + 2 * bytes);
   const int32_t header[4] = {kOpShape, type, count, 0};
   std::memcpy(at, header, sizeof header);
   std::memcpy(at + kHeader, x, bytes);
@@ -169,7 +204,7 @@ void ShapeLayer::GatherValue(int record, int field, double value, bool integer) 
   if (field >= kGatheredFields) {
     // Beyond the record command's bits: a command of its own.
     SendRecord();
-    char* at = Command(kHeader + sizeof value);
+    char* at = Command(block_, tableLane_, kHeader + sizeof value);
     const int32_t header[4] = {kOpValue, record, field, integer ? 1 : 0};
     std::memcpy(at, header, sizeof header);
     std::memcpy(at + kHeader, &value, sizeof value);
@@ -185,7 +220,7 @@ void ShapeLayer::GatherValue(int record, int field, double value, bool integer) 
 void ShapeLayer::SendRecord() {
   if (gathering_ < 0) return;
   const int changes = __builtin_popcount(changed_);
-  char* at = Command(kHeader + sizeof(double) * static_cast<std::size_t>(changes) + sizeof(uint64_t));
+  char* at = Command(block_, tableLane_, kHeader + sizeof(double) * static_cast<std::size_t>(changes) + sizeof(uint64_t));
   const int32_t header[4] = {kOpRecord, gathering_, static_cast<int32_t>(written_), static_cast<int32_t>(changed_)};
   std::memcpy(at, header, sizeof header);
   at += kHeader;
@@ -210,20 +245,20 @@ void ShapeLayer::WriteValueNow(int record, int field, double value, bool integer
     WriteDoubleNow(record, field, value);
 }
 
-void ShapeLayer::PostBlock() {
-  if (block_.size == 0) return;
-  auto block = std::make_shared<CommandBlock>(std::move(block_));
-  block_ = CommandBlock();
+void ShapeLayer::PostBlock(CommandBlock& current, int lane) {
+  if (current.size == 0) return;
+  auto block = std::make_shared<CommandBlock>(std::move(current));
+  current = CommandBlock();
   {
     std::lock_guard<std::mutex> lock(laneMutex_);
     ++posted_;
-    // A block the writer thread is done with takes the place of this one.
+    // A block a writer thread is done with takes the place of this one.
     if (!spareBlocks_.empty()) {
-      block_ = std::move(spareBlocks_.back());
+      current = std::move(spareBlocks_.back());
       spareBlocks_.pop_back();
     }
   }
-  writers_->Post(lane_, [this, block] {
+  writers_->Post(lane, [this, block] {
     Replay(*block);
     block->size = 0;
     std::lock_guard<std::mutex> lock(laneMutex_);
@@ -320,7 +355,7 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
     // The table changes its layout here, on this thread: what went before
     // is written first.
     SendRecord();
-    PostBlock();
+    PostBlock(block_, tableLane_);
     WaitForLane();
   }
   if (!table_) return -1;
@@ -440,7 +475,7 @@ void ShapeLayer::WriteString(int record, int field, std::string_view text) {
   if (OnLane()) {
     SendRecord();
     const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    char* at = Command(kHeader + static_cast<std::size_t>(length));
+    char* at = Command(block_, tableLane_, kHeader + static_cast<std::size_t>(length));
     const int32_t header[4] = {kOpText, record, field, length};
     std::memcpy(at, header, sizeof header);
     if (length > 0) std::memcpy(at + kHeader, text.data(), static_cast<std::size_t>(length));
@@ -458,7 +493,7 @@ void ShapeLayer::WriteStringNow(int record, int field, std::string_view text) {
 
 bool ShapeLayer::WritePoint(double x, double y) {
   if (OnLane()) {
-    if (!open_) return false;
+    if (!open_ || shapeLane_ < 0) return false;
     PostShape(SHPT_POINT, 1, &x, &y);
     return true;
   }
@@ -468,7 +503,7 @@ bool ShapeLayer::WritePoint(double x, double y) {
 bool ShapeLayer::WriteShape(int count, const double* x, const double* y) {
   if (count <= 0) return false;
   if (OnLane()) {
-    if (!open_) return false;
+    if (!open_ || shapeLane_ < 0) return false;
     PostShape(kind_, count, x, y);
     return true;
   }

@@ -17,10 +17,11 @@
 // committed, every write counted).
 //
 // Created with writer threads (ShapeWriters), a layer hands its writes to
-// one of them: the shapes and the records' values are gathered in blocks
-// (a value the field had in the record before is not sent again) that the
-// thread writes in order, and the caller goes on at once. A failed write
-// shows in the file set; Close waits until everything is written.
+// them: the shapes to one, the table to one (the same or another). The
+// shapes and the records' values are gathered in blocks (a value the field
+// had in the record before is not sent again) that the threads write in
+// order, and the caller goes on at once. A failed write shows in the file
+// set; Close waits until everything is written.
 
 #include <shapefil.h>
 
@@ -56,8 +57,14 @@ class ShapeLayer {
 
   // `path` names the .shp file; the other files take its name with their
   // own extension. Closes a layer already open first. With `writers` that
-  // have lanes, the writes go to one of them.
-  bool Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers = nullptr);
+  // have lanes, the writes go to them.
+  // `shapeCopies`: the .shp paths of layers whose shapes are these, shape
+  // for shape; their .shp and .shx are written with this layer's bytes.
+  bool Create(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers = nullptr,
+              const std::vector<std::string>* shapeCopies = nullptr);
+  // A layer whose shapes another layer writes as its copy (see Create): the
+  // table and side files only. False when the table cannot be created.
+  bool CreateTable(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers = nullptr);
   // Closes the files, once everything has been written.
   void Close();
   // Lets the writer thread close the files after the writes given so far,
@@ -92,6 +99,8 @@ class ShapeLayer {
   bool WriteShape(int count, const double* x, const double* y);
 
  private:
+  // Creates the table and side files and takes a lane, after the shapes.
+  void Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers);
   void CloseTable();
   void CloseShapes();
   // What the writes do on the thread that writes the files.
@@ -103,10 +112,14 @@ class ShapeLayer {
   // layer has one).
   bool Append(int type, int count, const double* x, const double* y);
 
-  // Shapes for the writer thread are gathered in block_, which Replay
-  // writes there.
-  bool OnLane() const { return lane_ >= 0; }
-  char* Command(std::size_t size);
+  struct CommandBlock {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, capacity = 0;
+  };
+  // The writes for the writer threads are gathered in blocks, the table's
+  // in block_ and the shapes' in shapeBlock_, which Replay writes there.
+  bool OnLane() const { return tableLane_ >= 0; }
+  char* Command(CommandBlock& block, int lane, std::size_t size);
   void PostShape(int type, int count, const double* x, const double* y);
   // Gathers a value of the record being written; SendRecord puts the
   // record's values into the block.
@@ -129,11 +142,7 @@ class ShapeLayer {
   // The writes when the value does not belong to the record being gathered.
   void WriteIntOut(int record, int field, int value);
   void WriteDoubleOut(int record, int field, double value);
-  void PostBlock();
-  struct CommandBlock {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0, capacity = 0;
-  };
+  void PostBlock(CommandBlock& block, int lane);
   void Replay(const CommandBlock& block);
   // Waits until the writer thread has done all that was posted.
   void WaitForLane();
@@ -198,9 +207,13 @@ class ShapeLayer {
   // The writer thread's copy of the last values sent.
   double replayValues_[kGatheredFields] = {};
   ShapeWriters* writers_ = nullptr;
-  int lane_ = -1;
+  // The lanes of the table and of the shapes (none: a layer whose shapes
+  // another layer writes).
+  int tableLane_ = -1, shapeLane_ = -1;
+  // The layers that get copies of this layer's shape files.
+  int shapeCopies_ = 0;
   bool closeRequested_ = false;
-  CommandBlock block_;
+  CommandBlock block_, shapeBlock_;
   // Shared with the writer thread.
   std::mutex laneMutex_;
   std::condition_variable laneDone_;

@@ -30,11 +30,12 @@ ShapeWriters::~ShapeWriters() {
   for (auto& lane : lanes_) lane->thread.join();
 }
 
-int ShapeWriters::NextLane() {
+int ShapeWriters::LeastBusyLane(int weight) {
   if (lanes_.empty()) return -1;
-  const int lane = next_;
-  next_ = (next_ + 1) % Lanes();
-  return lane;
+  given_.resize(lanes_.size(), 0);
+  const auto least = std::min_element(given_.begin(), given_.end());
+  *least += weight;
+  return static_cast<int>(least - given_.begin());
 }
 
 void ShapeWriters::Post(int lane, std::function<void()> work) {

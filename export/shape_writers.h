@@ -1,12 +1,12 @@
 #pragma once
 // ShapeWriters: threads that write shapefile layers while the coverage pass
 // goes on reading the job log and building the swaths. Each thread (a lane)
-// runs the work posted to it in the order it was posted; a layer is given
-// one lane, so its files are written in order. Posting waits while a lane
+// runs the work posted to it in the order it was posted; each file of a
+// layer is written on one lane, so it is written in order. Posting waits while a lane
 // has kMaxQueued pieces of work waiting, so memory stays bounded.
 //
 //   ShapeWriters writers(ShapeWriters::LanesForThisMachine());
-//   layer.Create(path, kind, files, &writers);   // the layer picks a lane
+//   layer.Create(path, kind, files, &writers);   // the layer picks lanes
 //   ... writes ...; layer.Close();                // waits for its lane
 
 #include <condition_variable>
@@ -34,8 +34,9 @@ class ShapeWriters {
   ShapeWriters& operator=(const ShapeWriters&) = delete;
 
   int Lanes() const { return static_cast<int>(lanes_.size()); }
-  // The lane for the next layer, taking the lanes in turn.
-  int NextLane();
+  // A lane for writing that is expected to take `weight` units of work: the
+  // one given the least so far (the first of them on a tie).
+  int LeastBusyLane(int weight);
   // Runs `work` on `lane` after everything posted there before.
   void Post(int lane, std::function<void()> work);
 
@@ -50,7 +51,7 @@ class ShapeWriters {
   static void Run(Lane& lane);
 
   std::vector<std::unique_ptr<Lane>> lanes_;
-  int next_ = 0;
+  std::vector<int> given_;  // the weight given to each lane
 };
 
 }  // namespace TALVO::REPORT

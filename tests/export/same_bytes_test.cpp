@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/program_services.h"
 #include "export/export_files.h"
 #include "export/number_text.h"
+#include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
@@ -46,36 +48,44 @@ std::map<std::string, std::string> Folder(const std::string& path) {
 }
 
 // The shapefiles and the XML of `job` written into `folder`.
-std::map<std::string, std::string> Export(const std::string& job, const std::string& folder, bool library) {
+std::map<std::string, std::string> Export(const std::string& job, const std::string& folder, bool library,
+                                          const TALVO::REPORT::ExportOptions& options) {
   TALVO::REPORT::SetLibraryWriting(library);
   fs::create_directories(folder);
   TEMPLATE report;
   EXPECT_TRUE(report.LoadJob(job.c_str()));
+  report.SetExportOptions(options);
   EXPECT_TRUE(report.ExportShapeFiles((folder + "/day.shp").c_str()));
   EXPECT_TRUE(report.ExportXML((folder + "/day.xml").c_str()));
   TALVO::REPORT::SetLibraryWriting(false);
   return Folder(folder);
 }
 
+// Both with the program's export settings (zero-rate shapes and the overlap
+// filter on) and with both off.
 void ExpectSameExports(const std::string& job, const TempDir& dir) {
-  const auto library = Export(job, dir.file("library"), true);
-  const auto direct = Export(job, dir.file("direct"), false);
-  ASSERT_GT(library.size(), 8u);  // the GPS and product layers and the XML at least
-  ASSERT_TRUE(library.count("day.xml"));
-  ASSERT_TRUE(library.count("dayGPS.dbf"));
-  ASSERT_EQ(direct.size(), library.size());
-  for (const auto& [name, bytes] : library) {
-    SCOPED_TRACE(name);
-    auto other = direct.find(name);
-    ASSERT_NE(other, direct.end());
-    EXPECT_EQ(other->second.size(), bytes.size());
-    // Not EXPECT_EQ on the contents: a failure would print megabytes.
-    if (other->second == bytes) continue;
-    std::size_t at = 0;
-    while (at < bytes.size() && other->second[at] == bytes[at]) ++at;
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    ADD_FAILURE() << "first difference at byte " << at << ": \"" << bytes.substr(from, 80) << "\" against \""
-                  << other->second.substr(from, 80) << "\"";
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "zero rates and filter on" : "zero rates and filter off");
+    const std::string kind = on ? "-on" : "-off";
+    const auto library = Export(job, dir.file("library" + kind), true, {on, on});
+    const auto direct = Export(job, dir.file("direct" + kind), false, {on, on});
+    ASSERT_GT(library.size(), 8u);  // the GPS and product layers and the XML at least
+    ASSERT_TRUE(library.count("day.xml"));
+    ASSERT_TRUE(library.count("dayGPS.dbf"));
+    ASSERT_EQ(direct.size(), library.size());
+    for (const auto& [name, bytes] : library) {
+      SCOPED_TRACE(name);
+      auto other = direct.find(name);
+      ASSERT_NE(other, direct.end());
+      EXPECT_EQ(other->second.size(), bytes.size());
+      // Not EXPECT_EQ on the contents: a failure would print megabytes.
+      if (other->second == bytes) continue;
+      std::size_t at = 0;
+      while (at < bytes.size() && other->second[at] == bytes[at]) ++at;
+      const std::size_t from = at < 40 ? 0 : at - 40;
+      ADD_FAILURE() << "first difference at byte " << at << ": \"" << bytes.substr(from, 80) << "\" against \""
+                    << other->second.substr(from, 80) << "\"";
+    }
   }
 }
 
@@ -274,5 +284,109 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     4}),
     [](const testing::TestParamInfo<CarriedCase>& info) { return "Case" + std::to_string(info.index); });
+
+// With zero rates shown every product gets a polygon for each swath of its
+// sections, so products on the same sections have the same shapes: the
+// shape files of the first of them are written into the others' as well.
+// With zero rates left out a product's polygons follow its own rate.
+struct CopiedCase {
+  const char* what;
+  bool zeroRate;
+};
+
+void PrintTo(const CopiedCase& c, std::ostream* os) { *os << c.what; }
+
+// Counts the writes that repeat the writing thread's previous write (the
+// same bytes at the same offset) into another file.
+class RepeatCounter : public ExportFiles {
+ public:
+  std::atomic<int> repeats{0};
+
+ protected:
+  bool RawWrite(int fd, const void* data, std::size_t size, int64_t offset) override {
+    thread_local int lastFd = -1;
+    thread_local const void* lastData = nullptr;
+    thread_local std::size_t lastSize = 0;
+    thread_local int64_t lastOffset = -1;
+    if (fd != lastFd && data == lastData && size == lastSize && offset == lastOffset) ++repeats;
+    lastFd = fd;
+    lastData = data;
+    lastSize = size;
+    lastOffset = offset;
+    return ExportFiles::RawWrite(fd, data, size, offset);
+  }
+};
+
+class CopiedShapes : public testing::TestWithParam<CopiedCase> {};
+
+TEST_P(CopiedShapes, ProductsOnTheSameSectionsShareTheirShapes) {
+  const CopiedCase& c = GetParam();
+  TempDir dir;
+  SettingsFile settings(dir.file("settings.ini"));
+  CapturedReports reports;
+  const std::string job = dir.file("copied.fdat");
+  {
+    fdattest::JobBuilder b(job);
+    b.JobClose(5);
+    // Every section (the builder's mask has bits beyond the three sections),
+    // the three sections, the left two twice, the right two.
+    const uint32_t masks[] = {0xFFFFFFFFu, 0b111u, 0b011u, 0b011u, 0b110u};
+    const char* names[] = {"All", "All three", "Left", "Left again", "Right"};
+    for (int p = 0; p < 5; ++p) {
+      FDAT_PRODUCT_INFORMATION product = fdattest::JobBuilder::ProductRecord(names[p]);
+      product.boomMask = masks[p];
+      b.Add(product);
+    }
+    b.Boom(3, -3).Boom(3, 0).Boom(3, 3);
+    for (int boom = 0; boom < 3; ++boom) b.BoomEvent(boom, FDAT_BOOM_ON);
+    for (int p = 0; p < 5; ++p) b.Target(p, 10);
+    constexpr int kFixes = 40;
+    for (int i = 0; i < kFixes; ++i) {
+      // The second of each pair has no rate at every third fix.
+      for (int p = 0; p < 5; ++p) b.Actual(p, (p == 1 || p == 3) && i % 3 == 0 ? 0.0f : 9.0f + p);
+      if (i == 20) b.BoomEvent(2, FDAT_BOOM_OFF);
+      b.Fix(42.0 + i * 0.00005, -93.6 + i * 0.00001, 3.0f, 0.25f, 100.0f + i);
+    }
+    ASSERT_TRUE(b.Close());
+  }
+  TEMPLATE report;
+  ASSERT_TRUE(report.LoadJob(job.c_str()));
+  TALVO::REPORT::ExportOptions options = report.GetExportOptions();
+  options.zeroRate = c.zeroRate;
+  auto exportInto = [&](const std::string& folder, bool library, ExportFiles* files) {
+    fs::create_directories(folder);
+    TALVO::REPORT::SetLibraryWriting(library);
+    EXPECT_EQ(ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), options, false, folder + "/day.shp", files),
+              ExportStatus::kWritten);
+    TALVO::REPORT::SetLibraryWriting(false);
+    return Folder(folder);
+  };
+  RepeatCounter files;
+  const auto library = exportInto(dir.file("library"), true, nullptr);
+  const auto direct = exportInto(dir.file("direct"), false, &files);
+  ASSERT_TRUE(files.Commit());
+  ASSERT_EQ(library.size(), 5u * 5 + 5);  // five files for each product and the GPS layer
+  EXPECT_TRUE(library == direct);
+  for (const auto& [name, bytes] : library) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(direct.count(name) && direct.at(name) == bytes);
+  }
+  // Both .shp and .shx of the two copies come from their first layer.
+  EXPECT_EQ(files.repeats > 0, c.zeroRate);
+  for (const char* kind : {".shp", ".shx"}) {
+    SCOPED_TRACE(kind);
+    auto shapes = [&](const char* layer) { return direct.at(std::string("day") + layer + kind); };
+    EXPECT_EQ(shapes("All three") == shapes("All"), c.zeroRate);
+    EXPECT_EQ(shapes("Left again") == shapes("Left"), c.zeroRate);
+    EXPECT_NE(shapes("Left"), shapes("All"));
+    EXPECT_NE(shapes("Right"), shapes("Left"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, CopiedShapes,
+                         testing::Values(CopiedCase{"zero rates shown", true}, CopiedCase{"zero rates left out", false}),
+                         [](const testing::TestParamInfo<CopiedCase>& info) {
+                           return info.param.zeroRate ? "ZeroRatesShown" : "ZeroRatesLeftOut";
+                         });
 
 }  // namespace

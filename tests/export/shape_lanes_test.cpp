@@ -27,7 +27,9 @@ using fdattest::FailingFiles;
 using fdattest::ReadFile;
 using fdattest::TempDir;
 
-const char* const kNames[] = {"points", "areas", "lines"};
+// The last layer's shapes are the areas': its shape files are written as
+// copies of theirs, and only its table is its own.
+const char* const kNames[] = {"points", "areas", "lines", "areas-copy"};
 const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
 
 // Three layers written the way the coverage pass writes them: a record's
@@ -36,13 +38,18 @@ const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
 std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::string& stem, ExportFiles& files,
                                                ShapeWriters* writers, bool* committed) {
   {
-    const ShapeLayer::ShapeKind kinds[] = {ShapeLayer::kPoint, ShapeLayer::kPolygon, ShapeLayer::kArc};
+    const ShapeLayer::ShapeKind kinds[] = {ShapeLayer::kPoint, ShapeLayer::kPolygon, ShapeLayer::kArc,
+                                           ShapeLayer::kPolygon};
+    const std::vector<std::string> copies = {dir.file(stem + kNames[3] + ".shp")};
     std::vector<std::unique_ptr<ShapeLayer>> layers;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       layers.push_back(std::make_unique<ShapeLayer>());
+      const std::string path = dir.file(stem + kNames[i] + ".shp");
+      const bool created = i == 3   ? layers.back()->CreateTable(path, kinds[i], files, writers)
+                           : i == 1 ? layers.back()->Create(path, kinds[i], files, writers, &copies)
+                                    : layers.back()->Create(path, kinds[i], files, writers);
       // A failing write may already stop the creation.
-      if (!layers.back()->Create(dir.file(stem + kNames[i] + ".shp"), kinds[i], files, writers))
-        EXPECT_TRUE(files.Failed());
+      if (!created) EXPECT_TRUE(files.Failed());
       layers.back()->AddField("RATE", ShapeLayer::kReal, 6, 2);
       layers.back()->AddField("BOOM_ID", ShapeLayer::kInteger, 2, 0);
       layers.back()->AddField("NAME", ShapeLayer::kText, 8, 0);
@@ -58,9 +65,9 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
         x[static_cast<std::size_t>(v)] = -93.6 + record * 1e-5 + std::cos(v * 0.01) * 1e-4;
         y[static_cast<std::size_t>(v)] = 42.0 + record * 1e-5 + std::sin(v * 0.01) * 1e-4;
       }
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < 4; ++i) {
         ShapeLayer& layer = *layers[static_cast<std::size_t>(i)];
-        layer.WriteDouble(record, 0, (record / 10) * 0.25);
+        layer.WriteDouble(record, 0, (record / 10) * (i == 3 ? 0.5 : 0.25));
         if (record % 3) layer.WriteInt(record, 1, record % 6 + 1);
         if (record % 500 == 0) layer.WriteString(record, 2, "mark");
         if (i == 0) {
@@ -77,7 +84,7 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
         }
         if (i == 0)
           layer.WritePoint(x[0], y[0]);
-        else
+        else if (i < 3)
           layer.WriteShape(vertices, x.data(), y.data());
       }
     }
@@ -103,6 +110,9 @@ TEST_P(ShapeLanes, WriteWhatTheCallersThreadWrites) {
   const auto expected = WriteLayers(dir, "alone-", alone, nullptr, &committed);
   ASSERT_TRUE(committed) << alone.Error();
   ASSERT_GT(expected.at("areas.shp").size(), 40000u * 16);
+  EXPECT_TRUE(expected.at("areas-copy.shp") == expected.at("areas.shp"));
+  EXPECT_TRUE(expected.at("areas-copy.shx") == expected.at("areas.shx"));
+  EXPECT_NE(expected.at("areas-copy.dbf"), expected.at("areas.dbf"));
 
   ShapeWriters writers(GetParam());
   ExportFiles files;
