@@ -88,6 +88,12 @@ struct CoverageMapShapeFile::Layer {
   int records = 0;     // next record number
   int ndviField = -1;
   int weatherFields[kWeatherColumns] = {-1, -1, -1, -1, -1, -1, -1};
+  // The weather the layer's record `weatherRecord` was given (-1: none):
+  // the values, whether the wind was in them, and the fields written.
+  int weatherRecord = -1;
+  double weatherValues[kWeatherColumns] = {};
+  bool weatherWind = false;
+  uint32_t weatherMask = 0;
 };
 
 // The scouting object being received.
@@ -265,15 +271,36 @@ bool CoverageMapShapeFile::Begin() {
 }
 
 void CoverageMapShapeFile::WriteWeather(Layer& layer, int record) {
-  if (!weather_) return;
+  if (!weather_) {
+    layer.weatherRecord = -1;
+    return;
+  }
   const FDAT_JOBDATA_WEATHERDATA& w = *weather_;
   const double values[kWeatherColumns] = {w.temperature, w.humidity,  w.dewPoint,     w.pressure,
                                           w.windSpeed,   w.windGust, w.windDirection};
+  const bool wind = w.windPresent != 0;
+  // Weather changes far more slowly than records come: the same weather as
+  // the record before is carried over.
+  if (layer.weatherRecord == record - 1 && layer.weatherRecord >= 0 && wind == layer.weatherWind &&
+      std::memcmp(values, layer.weatherValues, sizeof values) == 0 && ShapeLayer::CanRepeat()) {
+    layer.file->RepeatFields(record, layer.weatherMask);
+    layer.weatherRecord = record;
+    return;
+  }
+  uint32_t mask = 0;
   for (int k = 0; k < kWeatherColumns; ++k) {
     if (layer.weatherFields[k] < 0) continue;
-    if (k >= kFirstWindColumn && !w.windPresent) continue;
+    if (k >= kFirstWindColumn && !wind) continue;
     layer.file->WriteDouble(record, layer.weatherFields[k], values[k]);
+    if (layer.weatherFields[k] < 32) mask |= 1u << layer.weatherFields[k];
   }
+  // A field beyond the first 32 is never carried over.
+  const bool carried = std::all_of(std::begin(layer.weatherFields), std::end(layer.weatherFields),
+                                   [](int field) { return field < 32; });
+  layer.weatherRecord = carried ? record : -1;
+  std::memcpy(layer.weatherValues, values, sizeof values);
+  layer.weatherWind = wind;
+  layer.weatherMask = mask;
 }
 
 void CoverageMapShapeFile::AddFix() {
@@ -292,10 +319,13 @@ void CoverageMapShapeFile::AddFix() {
     // A section's polygon is built once per fix and written into every
     // product that uses the section.
     uint32_t built = 0;
+    const bool repeat = ShapeLayer::CanRepeat();
     for (std::size_t i = 0; i < productLayers_.size(); ++i) {
       Layer& layer = productLayers_[i];
       if (!layer.file) continue;
       const coverage::CoverageProduct& product = products_[i];
+      // The layer's first record of this fix (-1: none yet).
+      int firstRecord = -1;
       for (int j = 0; j < sectionCount; ++j) {
         const uint32_t bit = 1u << j;
         if (!(product.sectionMask & bit)) continue;
@@ -311,12 +341,22 @@ void CoverageMapShapeFile::AddFix() {
         if (!zeroRate_ && !(product.actual > 0)) continue;
         ShapeLayer& f = *layer.file;
         const int record = layer.records;
-        f.WriteDouble(record, kRate, product.actual);
-        f.WriteDouble(record, kRateCal, product.target);
-        f.WriteInt(record, kBoomId, j + 1);
-        f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
-        if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
-        WriteWeather(layer, record);
+        if (repeat && firstRecord >= 0) {
+          // The sections of one fix have the same rates, sensor reading and
+          // weather: only the section's own columns differ.
+          f.RepeatFields(record, ~0u);
+          f.WriteInt(record, kBoomId, j + 1);
+          f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
+          if (layer.weatherRecord == record - 1) layer.weatherRecord = record;
+        } else {
+          firstRecord = record;
+          f.WriteDouble(record, kRate, product.actual);
+          f.WriteDouble(record, kRateCal, product.target);
+          f.WriteInt(record, kBoomId, j + 1);
+          f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
+          if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
+          WriteWeather(layer, record);
+        }
         if (!layer.shapesCopied) f.WriteShape(swath.VertexCount(), swath.x, swath.y);
         ++layer.records;
       }

@@ -121,6 +121,8 @@ void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& file
     tableLane_ = writers->LeastBusyLane(1);
     gathering_ = -1;
     sentFields_ = 0;
+    lastRecord_ = -1;
+    lastWritten_ = 0;
   }
 }
 
@@ -234,6 +236,10 @@ void ShapeLayer::SendRecord() {
   std::memcpy(at, &integers, sizeof integers);
   sentFields_ |= written_;
   sentIntegers_ = (sentIntegers_ & ~written_) | (integers_ & written_);
+  // A record is sent in parts when a text or a field beyond the 32nd comes
+  // between its values.
+  lastWritten_ = gathering_ == lastRecord_ ? lastWritten_ | written_ : written_;
+  lastRecord_ = gathering_;
   gathering_ = -1;
   written_ = changed_ = integers_ = 0;
 }
@@ -468,6 +474,33 @@ void ShapeLayer::WriteDoubleNow(int record, int field, double value) {
   FlushPending();
   CLocaleScope c;
   DBFWriteDoubleAttribute(table_, record, field, value);
+}
+
+bool ShapeLayer::CanRepeat() { return !LibraryWriting(); }
+
+void ShapeLayer::RepeatFields(int record, uint32_t mask) {
+  if (!hasTable_ || record < 1 || !CanRepeat()) return;
+  if (OnLane()) {
+    if (record != gathering_) {
+      SendRecord();
+      gathering_ = record;
+    }
+    if (lastRecord_ != record - 1) return;
+    // What was sent last for these fields is what the record before had.
+    const uint32_t carried = mask & lastWritten_ & ~written_;
+    written_ |= carried;
+    changed_ &= ~carried;
+    integers_ = (integers_ & ~carried) | (sentIntegers_ & carried);
+    return;
+  }
+  if (!table_ || !Pending(record)) return;
+  // The record being assembled still holds the texts of the one before.
+  for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+    const auto field = static_cast<std::size_t>(__builtin_ctz(bits));
+    if (field >= columns_.size()) break;
+    Column& column = columns_[field];
+    if (column.numeric && column.inPending && column.writtenIn == record - 1) column.writtenIn = record;
+  }
 }
 
 void ShapeLayer::WriteString(int record, int field, std::string_view text) {

@@ -90,6 +90,13 @@ class ShapeLayer {
       WriteDoubleOut(record, field, value);
   }
   void WriteString(int record, int field, std::string_view text);
+  // Gives `record` the values the record before it got from WriteInt and
+  // WriteDouble, in those fields of `mask` (bit f: field f, below 32) that it
+  // wrote and `record` has not written yet, without handing them over again
+  // ("the same rates and weather as the section before"). Only numeric
+  // fields; only where CanRepeat.
+  void RepeatFields(int record, uint32_t mask);
+  static bool CanRepeat();
 
   // Appends a point; false when it could not be written (written on a
   // writer thread: when the layer is closed).
@@ -203,6 +210,9 @@ class ShapeLayer {
   uint32_t written_ = 0, changed_ = 0, integers_ = 0;
   double gathered_[kGatheredFields] = {};
   uint32_t sentFields_ = 0, sentIntegers_ = 0;
+  // The last record sent and the fields it wrote.
+  int lastRecord_ = -1;
+  uint32_t lastWritten_ = 0;
   uint64_t sentBits_[kGatheredFields] = {};
   // The writer thread's copy of the last values sent.
   double replayValues_[kGatheredFields] = {};

@@ -164,6 +164,38 @@ INSTANTIATE_TEST_SUITE_P(Exports, SameBytesOddValues,
                            return info.param.boomPositions ? "BoomPositions" : "Fixes";
                          });
 
+// Weather that stays the same from fix to fix is carried over from record
+// to record; a change of any value, of its sign or of the wind's presence
+// must not be.
+TEST(SameBytesCarriedWeather, OnlyTheSameWeatherIsCarriedOver) {
+  TempDir dir;
+  SettingsFile settings(dir.file("settings.ini"));
+  CapturedReports reports;
+  const std::string job = dir.file("weather.fdat");
+  {
+    fdattest::JobBuilder b(job);
+    b.JobClose(2);
+    b.Product("Seed").Product("Water");
+    b.Boom(3, -3).Boom(3, 0).Boom(3, 3);
+    for (int boom = 0; boom < 3; ++boom) b.BoomEvent(boom, FDAT_BOOM_ON);
+    b.Target(0, 10).Actual(0, 9).Target(1, 5).Actual(1, 5);
+    // temperature, wind present; each fix gets a weather record of its own.
+    const struct {
+      double temperature;
+      bool wind;
+    } weather[] = {{20.5, true}, {20.5, true}, {20.5, false}, {20.5, false}, {20.5, true}, {0.0, true},
+                   {-0.0, true}, {-0.0, true}, {kDoubleNaN, true}, {kDoubleNaN, true}, {21, true}, {21, true}};
+    int i = 0;
+    for (const auto& w : weather) {
+      b.Add(FDAT_JOBDATA_WEATHERDATA{w.temperature, 55, 12.25, 1013.25, 4.5, 9, 270, static_cast<uint8_t>(w.wind), {}});
+      b.Fix(42.0 + i * 0.00005, -93.6 + i * 0.00001, 3.0f, 0.25f, 100.0f + i);
+      ++i;
+    }
+    ASSERT_TRUE(b.Close());
+  }
+  ExpectSameExports(job, dir);
+}
+
 // Every product's block of the XML holds a point for each position of the
 // job, and a product's pass starts in the state the previous pass ended in
 // (boom states, last rates, last fix). Once its state has become the one the

@@ -34,9 +34,11 @@ const char* const kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
 
 // Three layers written the way the coverage pass writes them: a record's
 // attributes, then its shape, the layers taking turns; one area far larger
-// than a block of shapes. Returns every file by name.
+// than a block of shapes. With `repeat`, a value the record before had is
+// carried over (RepeatFields) rather than written again. Returns every file
+// by name.
 std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::string& stem, ExportFiles& files,
-                                               ShapeWriters* writers, bool* committed) {
+                                               ShapeWriters* writers, bool* committed, bool repeat = true) {
   {
     const ShapeLayer::ShapeKind kinds[] = {ShapeLayer::kPoint, ShapeLayer::kPolygon, ShapeLayer::kArc,
                                            ShapeLayer::kPolygon};
@@ -67,7 +69,11 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
       }
       for (int i = 0; i < 4; ++i) {
         ShapeLayer& layer = *layers[static_cast<std::size_t>(i)];
-        layer.WriteDouble(record, 0, (record / 10) * (i == 3 ? 0.5 : 0.25));
+        // Field 0 changes every fourth record.
+        if (repeat && record % 4 != 0)
+          layer.RepeatFields(record, 1u);
+        else
+          layer.WriteDouble(record, 0, (record / 4) * (i == 3 ? 0.5 : 0.25));
         if (record % 3) layer.WriteInt(record, 1, record % 6 + 1);
         if (record % 500 == 0) layer.WriteString(record, 2, "mark");
         if (i == 0) {
@@ -101,13 +107,16 @@ std::map<std::string, std::string> WriteLayers(const TempDir& dir, const std::st
   return written;
 }
 
+// The files the caller's thread writes with every value written out are
+// the ones written with values carried over, on the caller's thread (no
+// writer threads) or on 1 to 3 writer threads.
 class ShapeLanes : public testing::TestWithParam<int> {};
 
 TEST_P(ShapeLanes, WriteWhatTheCallersThreadWrites) {
   TempDir dir;
   bool committed = false;
   ExportFiles alone;
-  const auto expected = WriteLayers(dir, "alone-", alone, nullptr, &committed);
+  const auto expected = WriteLayers(dir, "alone-", alone, nullptr, &committed, false);
   ASSERT_TRUE(committed) << alone.Error();
   ASSERT_GT(expected.at("areas.shp").size(), 40000u * 16);
   EXPECT_TRUE(expected.at("areas-copy.shp") == expected.at("areas.shp"));
@@ -116,7 +125,7 @@ TEST_P(ShapeLanes, WriteWhatTheCallersThreadWrites) {
 
   ShapeWriters writers(GetParam());
   ExportFiles files;
-  const auto written = WriteLayers(dir, "lanes-", files, &writers, &committed);
+  const auto written = WriteLayers(dir, "lanes-", files, GetParam() > 0 ? &writers : nullptr, &committed);
   ASSERT_TRUE(committed) << files.Error();
   for (const auto& [name, bytes] : expected) {
     SCOPED_TRACE(name);
@@ -125,7 +134,7 @@ TEST_P(ShapeLanes, WriteWhatTheCallersThreadWrites) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Export, ShapeLanes, testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(Export, ShapeLanes, testing::Values(0, 1, 2, 3),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param) + "Threads";
                          });
