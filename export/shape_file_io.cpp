@@ -13,6 +13,7 @@
 #include "core/c_number.h"
 #include "core/program_services.h"
 #include "export/export_files.h"
+#include "export/populated_buffer.h"
 #include "platform/posix/write_all.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct BufferedFile {
   std::vector<int> copies;  // files of the set written with the same bytes
   uint64_t position = 0;  // where the next read or write happens
   uint64_t size = 0;      // the file's length, pending bytes included
-  std::vector<char> buffer;
+  PopulatedBuffer buffer;  // made with the first write it takes
   uint64_t bufferStart = 0;
   std::size_t bufferLength = 0;
   bool failed = false;
@@ -99,7 +100,6 @@ SAFile Open(const char* name, const char* access) {
   }
   struct stat st;
   if (::fstat(fd, &st) == 0) file->size = static_cast<uint64_t>(st.st_size);
-  file->buffer.resize(kBufferSize);
   return reinterpret_cast<SAFile>(file);
 }
 
@@ -132,6 +132,7 @@ SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
     f->size = std::max(f->size, f->position);
     return count;
   }
+  if (!f->buffer.data()) f->buffer = PopulatedBuffer(kBufferSize);
   f->bufferStart = f->position;
   std::memcpy(f->buffer.data(), bytes, length);
   f->bufferLength = length;

@@ -118,7 +118,7 @@ void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& file
       const int copies = shapeCopies_;
       shapeLane_ = writers->LeastBusyLane(kind == kPoint ? 1 : 2 + copies);
     }
-    tableLane_ = writers->LeastBusyLane(1);
+    tableLane_ = writers->LeastBusyLane(2);
     gathering_ = -1;
     sentFields_ = 0;
     lastRecord_ = -1;
@@ -181,16 +181,14 @@ void ShapeLayer::WaitForLane() {
 char* ShapeLayer::Command(CommandBlock& block, int lane, std::size_t size) {
   if (block.size >= kBlockSize) PostBlock(block, lane);
   const std::size_t at = block.size, need = at + Aligned(size);
-  if (need > block.capacity) {
+  if (need > block.data.size()) {
     // Room for the usual blocks, or for one large shape.
-    const std::size_t capacity = std::max(need, kBlockSize + 64 * 1024);
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (at > 0) std::memcpy(data.get(), block.data.get(), at);
+    PopulatedBuffer data(std::max(need, kBlockSize + 64 * 1024));
+    if (at > 0) std::memcpy(data.data(), block.data.data(), at);
     block.data = std::move(data);
-    block.capacity = capacity;
   }
   block.size = need;
-  return block.data.get() + at;
+  return block.data.data() + at;
 }
 
 void ShapeLayer::PostShape(int type, int count, const double* x, const double* y) {
@@ -269,14 +267,14 @@ void ShapeLayer::PostBlock(CommandBlock& current, int lane) {
     block->size = 0;
     std::lock_guard<std::mutex> lock(laneMutex_);
     // A block grown for one large shape is not kept.
-    if (block->capacity <= 2 * kBlockSize) spareBlocks_.push_back(std::move(*block));
+    if (block->data.size() <= 2 * kBlockSize) spareBlocks_.push_back(std::move(*block));
     ++finished_;
     laneDone_.notify_all();
   });
 }
 
 void ShapeLayer::Replay(const CommandBlock& block) {
-  const char* at = block.data.get();
+  const char* at = block.data.data();
   const char* end = at + block.size;
   while (at < end) {
     int32_t header[4];
@@ -303,7 +301,15 @@ void ShapeLayer::Replay(const CommandBlock& block) {
         std::memcpy(&integers, body, sizeof integers);
         size += sizeof(double) * static_cast<std::size_t>(__builtin_popcount(changed)) + sizeof integers;
         const int record = header[1];
-        for (uint32_t bits = written; bits != 0; bits &= bits - 1) {
+        uint32_t todo = written;
+        // The fields of the record before whose values stay: their texts are
+        // in place in the record being assembled, which starts as its copy.
+        const uint32_t kept = written & ~changed & pendingWritten_;
+        if (kept != 0 && record == pendingRecord_ + 1 && Pending(record)) {
+          pendingWritten_ |= kept;
+          todo &= ~kept;
+        }
+        for (uint32_t bits = todo; bits != 0; bits &= bits - 1) {
           const int field = __builtin_ctz(bits);
           // A number the record being assembled holds already, as WriteNumber
           // would find it.
@@ -312,7 +318,7 @@ void ShapeLayer::Replay(const CommandBlock& block) {
             uint64_t valueBits;
             std::memcpy(&valueBits, &replayValues_[field], sizeof valueBits);
             if (column.inPending && column.pendingBits == valueBits) {
-              column.writtenIn = record;
+              MarkWritten(column, static_cast<std::size_t>(field));
               continue;
             }
           }
@@ -348,6 +354,8 @@ void ShapeLayer::CloseTable() {
   pending_.clear();
   recordLength_ = 1;
   pendingRecord_ = -1;
+  pendingWritten_ = previousWritten_ = 0;
+  previousRecord_ = -1;
 }
 
 void ShapeLayer::CloseShapes() {
@@ -392,7 +400,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
     const auto width = static_cast<std::size_t>(column.width);
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    column.writtenIn = record;
+    MarkWritten(column, static_cast<std::size_t>(field));
     if (column.inPending && column.pendingBits == bits) return true;
     const std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 61);
     char* cached = column.texts.data() + slot * width;
@@ -411,6 +419,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
   char text[kMaxColumnWidth + 1];
   FormatColumnNumber(text, column.width, column.decimals, value);
   text[column.width] = '\0';
+  LeavePending(record, field);
   DBFWriteAttributeDirectly(table_, record, field, text);
   return true;
 }
@@ -424,21 +433,31 @@ char* ShapeLayer::Pending(int record) {
   if (pending_.size() != static_cast<std::size_t>(recordLength_)) {
     pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
     for (Column& column : columns_) column.inPending = false;
+    previousWritten_ = 0;
   }
   pendingRecord_ = record;
   return pending_.data();
 }
 
+void ShapeLayer::LeavePending(int record, int field) {
+  FlushPending();
+  if (record == previousRecord_ && field < 32) previousWritten_ &= ~(1u << field);
+}
+
 void ShapeLayer::FlushPending() {
   if (pendingRecord_ < 0) return;
   // A column this record did not write is blank in it.
-  for (Column& column : columns_) {
-    if (column.inPending && column.writtenIn != pendingRecord_) {
+  for (std::size_t field = 0; field < columns_.size(); ++field) {
+    Column& column = columns_[field];
+    if (column.inPending && !WrittenInPending(column, field)) {
       std::memset(pending_.data() + column.offset, ' ', static_cast<std::size_t>(column.width));
       column.inPending = false;
     }
   }
   DBFWriteTuple(table_, pendingRecord_, pending_.data());
+  previousWritten_ = pendingWritten_;
+  previousRecord_ = pendingRecord_;
+  pendingWritten_ = 0;
   pendingRecord_ = -1;
 }
 
@@ -454,7 +473,7 @@ void ShapeLayer::WriteIntOut(int record, int field, int value) {
 void ShapeLayer::WriteIntNow(int record, int field, int value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
-  FlushPending();
+  LeavePending(record, field);
   CLocaleScope c;
   DBFWriteIntegerAttribute(table_, record, field, value);
 }
@@ -471,7 +490,7 @@ void ShapeLayer::WriteDoubleOut(int record, int field, double value) {
 void ShapeLayer::WriteDoubleNow(int record, int field, double value) {
   if (!table_ || field < 0) return;
   if (WriteNumber(record, field, value)) return;
-  FlushPending();
+  LeavePending(record, field);
   CLocaleScope c;
   DBFWriteDoubleAttribute(table_, record, field, value);
 }
@@ -493,14 +512,9 @@ void ShapeLayer::RepeatFields(int record, uint32_t mask) {
     integers_ = (integers_ & ~carried) | (sentIntegers_ & carried);
     return;
   }
-  if (!table_ || !Pending(record)) return;
+  if (!table_ || !Pending(record) || previousRecord_ != record - 1) return;
   // The record being assembled still holds the texts of the one before.
-  for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
-    const auto field = static_cast<std::size_t>(__builtin_ctz(bits));
-    if (field >= columns_.size()) break;
-    Column& column = columns_[field];
-    if (column.numeric && column.inPending && column.writtenIn == record - 1) column.writtenIn = record;
-  }
+  pendingWritten_ |= mask & previousWritten_;
 }
 
 void ShapeLayer::WriteString(int record, int field, std::string_view text) {
@@ -519,7 +533,7 @@ void ShapeLayer::WriteString(int record, int field, std::string_view text) {
 
 void ShapeLayer::WriteStringNow(int record, int field, std::string_view text) {
   if (!table_ || field < 0) return;
-  FlushPending();
+  LeavePending(record, field);
   std::string terminated(text);
   DBFWriteStringAttribute(table_, record, field, terminated.c_str());
 }

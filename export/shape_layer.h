@@ -25,6 +25,8 @@
 
 #include <shapefil.h>
 
+#include "export/populated_buffer.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -120,8 +122,8 @@ class ShapeLayer {
   bool Append(int type, int count, const double* x, const double* y);
 
   struct CommandBlock {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0, capacity = 0;
+    PopulatedBuffer data;
+    std::size_t size = 0;
   };
   // The writes for the writer threads are gathered in blocks, the table's
   // in block_ and the shapes' in shapeBlock_, which Replay writes there.
@@ -162,6 +164,10 @@ class ShapeLayer {
   char* Pending(int record);
   // Hands the record being assembled to shapelib.
   void FlushPending();
+  // The same, before a write of `field` that goes to shapelib's record
+  // rather than the one being assembled: the text of the field that record
+  // handed over is no longer its value.
+  void LeavePending(int record, int field);
 
   // A column's place in the record, its width and decimals as the table
   // holds them.
@@ -179,11 +185,22 @@ class ShapeLayer {
     std::string texts;  // kTexts texts of `width` bytes
     // The record being assembled starts as a copy of the one before: the
     // column's bytes there hold the text of pendingBits (else blanks), last
-    // written for record `writtenIn`.
+    // written for record `writtenIn` (fields from the 32nd on; the first 32
+    // are told by pendingWritten_).
     bool inPending = false;
     uint64_t pendingBits = 0;
     int writtenIn = -1;
   };
+  // The record being assembled has a value for the column of `field`.
+  void MarkWritten(Column& column, std::size_t field) {
+    if (field < 32)
+      pendingWritten_ |= 1u << field;
+    else
+      column.writtenIn = pendingRecord_;
+  }
+  bool WrittenInPending(const Column& column, std::size_t field) const {
+    return field < 32 ? (pendingWritten_ >> field) & 1u : column.writtenIn == pendingRecord_;
+  }
   std::vector<Column> columns_;
   int recordLength_ = 1;  // the deletion flag, then the columns
   // The zero Z and M values shapelib writes for a shape without them, kept
@@ -194,6 +211,11 @@ class ShapeLayer {
   // where it is.
   std::string pending_;
   int pendingRecord_ = -1;
+  // The first 32 columns the record being assembled has values for, and
+  // those of the record handed to shapelib before it (previousRecord_),
+  // whose texts the record being assembled starts with.
+  uint32_t pendingWritten_ = 0, previousWritten_ = 0;
+  int previousRecord_ = -1;
 
   SHPHandle shapes_ = nullptr;
   DBFHandle table_ = nullptr;

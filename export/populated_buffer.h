@@ -1,0 +1,49 @@
+#pragma once
+// PopulatedBuffer: a large buffer whose pages are all mapped when it is
+// made, in one system call, instead of one page fault at a time as they are
+// first written. The shapefile writers fill a few such buffers over and over
+// (blocks of work for the writer threads, file buffers); in a virtual
+// machine a page fault can cost more than filling the page.
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+class PopulatedBuffer {
+ public:
+  PopulatedBuffer() = default;
+  // Throws std::bad_alloc when the memory cannot be had.
+  explicit PopulatedBuffer(std::size_t size) : size_(size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+  }
+  ~PopulatedBuffer() { Release(); }
+  PopulatedBuffer(PopulatedBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  PopulatedBuffer& operator=(PopulatedBuffer&& other) noexcept {
+    if (this != &other) {
+      Release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  PopulatedBuffer(const PopulatedBuffer&) = delete;
+  PopulatedBuffer& operator=(const PopulatedBuffer&) = delete;
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void Release() {
+    if (data_) ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
