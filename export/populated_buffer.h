@@ -1,9 +1,10 @@
 #pragma once
 // PopulatedBuffer: a large buffer whose pages are all mapped when it is
 // made, in one system call, instead of one page fault at a time as they are
-// first written. The shapefile writers fill a few such buffers over and over
-// (blocks of work for the writer threads, file buffers); in a virtual
-// machine a page fault can cost more than filling the page.
+// first written. The exports fill a few such buffers over and over (blocks
+// of work for the writer threads, file buffers, the points of an XML pass);
+// in a virtual machine a page fault can cost more than filling the page.
+// PopulatedAllocator gives a vector's large storage the same way.
 
 #include <sys/mman.h>
 
@@ -46,4 +47,34 @@ class PopulatedBuffer {
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
+};
+
+template <class T>
+struct PopulatedAllocator {
+  using value_type = T;
+  // Smaller storage comes from the heap as usual.
+  static constexpr std::size_t kLarge = 64 * 1024;
+
+  PopulatedAllocator() = default;
+  template <class U>
+  PopulatedAllocator(const PopulatedAllocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLarge)
+      ::operator delete(p);
+    else
+      ::munmap(p, bytes);
+  }
+  template <class U>
+  bool operator==(const PopulatedAllocator<U>&) const {
+    return true;
+  }
 };

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "export/export_status.h"
+#include "export/populated_buffer.h"
 #include "jobdata/job_model.h"
 #include "joblog/fdat_records.h"
 
@@ -149,8 +150,8 @@ class WriteXMLFile {
   // The previous pass: the state and the file position of its first points
   // (at most kMaxTracked), where its points end, and its end state.
   static constexpr std::size_t kMaxTracked = 1 << 16;
-  std::vector<PointState> passStates_;
-  std::vector<uint64_t> passOffsets_;
+  std::vector<PointState, PopulatedAllocator<PointState>> passStates_;
+  std::vector<uint64_t, PopulatedAllocator<uint64_t>> passOffsets_;
   uint64_t passEnd_ = 0;
   bool havePass_ = false;
   Carried passCarried_;
