@@ -103,6 +103,8 @@ void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& file
     ShapeFileScope scope(files);
     table_ = DBFCreateLL(path.c_str(), kLanguageDriver, KFX_ShapeFileHooks());
   }
+  tableRecords_ = 0;
+  columnsKnown_ = true;
   // Without these two the layer opens in the wrong place on the map and with
   // the wrong letters; a failure fails the file set like any other write.
   files.WriteFile(SideFile(path, ".prj"), kWgs84Wkt);
@@ -354,8 +356,10 @@ void ShapeLayer::CloseTable() {
   pending_.clear();
   recordLength_ = 1;
   pendingRecord_ = -1;
-  pendingWritten_ = previousWritten_ = 0;
+  pendingWritten_ = previousWritten_ = inPendingLow_ = 0;
   previousRecord_ = -1;
+  tableRecords_ = 0;
+  columnsKnown_ = true;
 }
 
 void ShapeLayer::CloseShapes() {
@@ -388,6 +392,8 @@ int ShapeLayer::AddField(const char* name, FieldKind kind, int width, int decima
     columns_.resize(static_cast<std::size_t>(field) + 1);
     columns_[static_cast<std::size_t>(field)] = column;
   }
+  columnsKnown_ = static_cast<int>(columns_.size()) == DBFGetFieldCount(table_);
+  tableRecords_ = DBFGetRecordCount(table_);
   return field;
 }
 
@@ -413,6 +419,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
       column.hasText[slot] = true;
     }
     column.inPending = true;
+    if (field < 32) inPendingLow_ |= 1u << field;
     column.pendingBits = bits;
     return true;
   }
@@ -421,6 +428,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
   text[column.width] = '\0';
   LeavePending(record, field);
   DBFWriteAttributeDirectly(table_, record, field, text);
+  tableRecords_ = DBFGetRecordCount(table_);
   return true;
 }
 
@@ -428,11 +436,11 @@ char* ShapeLayer::Pending(int record) {
   if (record == pendingRecord_) return pending_.data();
   FlushPending();
   // The columns known here must be the whole record.
-  if (record != DBFGetRecordCount(table_) || static_cast<int>(columns_.size()) != DBFGetFieldCount(table_))
-    return nullptr;
+  if (record != tableRecords_ || !columnsKnown_) return nullptr;
   if (pending_.size() != static_cast<std::size_t>(recordLength_)) {
     pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
     for (Column& column : columns_) column.inPending = false;
+    inPendingLow_ = 0;
     previousWritten_ = 0;
   }
   pendingRecord_ = record;
@@ -447,7 +455,13 @@ void ShapeLayer::LeavePending(int record, int field) {
 void ShapeLayer::FlushPending() {
   if (pendingRecord_ < 0) return;
   // A column this record did not write is blank in it.
-  for (std::size_t field = 0; field < columns_.size(); ++field) {
+  for (uint32_t blank = inPendingLow_ & ~pendingWritten_; blank != 0; blank &= blank - 1) {
+    Column& column = columns_[static_cast<std::size_t>(__builtin_ctz(blank))];
+    std::memset(pending_.data() + column.offset, ' ', static_cast<std::size_t>(column.width));
+    column.inPending = false;
+  }
+  inPendingLow_ &= pendingWritten_;
+  for (std::size_t field = 32; field < columns_.size(); ++field) {
     Column& column = columns_[field];
     if (column.inPending && !WrittenInPending(column, field)) {
       std::memset(pending_.data() + column.offset, ' ', static_cast<std::size_t>(column.width));
@@ -455,6 +469,7 @@ void ShapeLayer::FlushPending() {
     }
   }
   DBFWriteTuple(table_, pendingRecord_, pending_.data());
+  if (pendingRecord_ >= tableRecords_) tableRecords_ = pendingRecord_ + 1;
   previousWritten_ = pendingWritten_;
   previousRecord_ = pendingRecord_;
   pendingWritten_ = 0;
@@ -476,6 +491,7 @@ void ShapeLayer::WriteIntNow(int record, int field, int value) {
   LeavePending(record, field);
   CLocaleScope c;
   DBFWriteIntegerAttribute(table_, record, field, value);
+  tableRecords_ = DBFGetRecordCount(table_);
 }
 
 void ShapeLayer::WriteDoubleOut(int record, int field, double value) {
@@ -493,6 +509,7 @@ void ShapeLayer::WriteDoubleNow(int record, int field, double value) {
   LeavePending(record, field);
   CLocaleScope c;
   DBFWriteDoubleAttribute(table_, record, field, value);
+  tableRecords_ = DBFGetRecordCount(table_);
 }
 
 bool ShapeLayer::CanRepeat() { return !LibraryWriting(); }
@@ -536,6 +553,7 @@ void ShapeLayer::WriteStringNow(int record, int field, std::string_view text) {
   LeavePending(record, field);
   std::string terminated(text);
   DBFWriteStringAttribute(table_, record, field, terminated.c_str());
+  tableRecords_ = DBFGetRecordCount(table_);
 }
 
 bool ShapeLayer::WritePoint(double x, double y) {

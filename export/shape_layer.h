@@ -216,6 +216,12 @@ class ShapeLayer {
   // whose texts the record being assembled starts with.
   uint32_t pendingWritten_ = 0, previousWritten_ = 0;
   int previousRecord_ = -1;
+  // The first 32 columns whose texts are in the record being assembled.
+  uint32_t inPendingLow_ = 0;
+  // The table's record count, and whether columns_ describes all of its
+  // fields, as the writes here left them.
+  int tableRecords_ = 0;
+  bool columnsKnown_ = true;
 
   SHPHandle shapes_ = nullptr;
   DBFHandle table_ = nullptr;
