@@ -21,6 +21,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
 export XDG_RUNTIME_DIR="$work"
+# A user profile of its own: the layout is the default one beside the program,
+# whatever layout the user's profile names.
+export XDG_CONFIG_HOME="$work/config"
 "$build/bin/fdatgen" --seed 7 --records "$records" --output "$work/big.fdat"
 "$build/bin/fdatgen" --seed 7 --records 1000 --output "$work/small.fdat"
 
