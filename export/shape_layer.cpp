@@ -408,15 +408,18 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
     std::memcpy(&bits, &value, sizeof bits);
     MarkWritten(column, static_cast<std::size_t>(field));
     if (column.inPending && column.pendingBits == bits) return true;
-    const std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 61);
-    char* cached = column.texts.data() + slot * width;
-    if (column.hasText[slot] && column.textBits[slot] == bits) {
-      std::memcpy(text, cached, width);
+    std::size_t slot = 0;
+    while (slot < Column::kTexts && !(slot < column.texted && column.textBits[slot] == bits)) ++slot;
+    if (slot < Column::kTexts) {
+      std::memcpy(text, column.texts.data() + slot * width, width);
     } else {
+      // A new value takes the place of the one kept longest.
       FormatColumnNumber(text, column.width, column.decimals, value);
-      std::memcpy(cached, text, width);
+      slot = column.nextText;
+      column.nextText = (slot + 1) % Column::kTexts;
+      column.texted = std::max(column.texted, slot + 1);
+      std::memcpy(column.texts.data() + slot * width, text, width);
       column.textBits[slot] = bits;
-      column.hasText[slot] = true;
     }
     column.inPending = true;
     if (field < 32) inPendingLow_ |= 1u << field;

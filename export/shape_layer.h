@@ -181,8 +181,9 @@ class ShapeLayer {
     // record.
     static constexpr std::size_t kTexts = 8;
     uint64_t textBits[kTexts] = {};
-    bool hasText[kTexts] = {};
-    std::string texts;  // kTexts texts of `width` bytes
+    std::size_t texted = 0;    // the texts kept so far
+    std::size_t nextText = 0;  // the one a new value replaces
+    std::string texts;         // kTexts texts of `width` bytes
     // The record being assembled starts as a copy of the one before: the
     // column's bytes there hold the text of pendingBits (else blanks), last
     // written for record `writtenIn` (fields from the 32nd on; the first 32
