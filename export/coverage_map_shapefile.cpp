@@ -341,19 +341,21 @@ void CoverageMapShapeFile::AddFix() {
         if (!zeroRate_ && !(product.actual > 0)) continue;
         ShapeLayer& f = *layer.file;
         const int record = layer.records;
-        if (repeat && firstRecord >= 0) {
-          // The sections of one fix have the same rates, sensor reading and
-          // weather: only the section's own columns differ.
+        // The sections of one fix have the same rates, sensor reading and
+        // weather: after the first, only the section's own columns differ.
+        const bool carried = repeat && firstRecord >= 0;
+        if (carried) {
           f.RepeatFields(record, ~0u);
-          f.WriteInt(record, kBoomId, j + 1);
-          f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
-          if (layer.weatherRecord == record - 1) layer.weatherRecord = record;
         } else {
           firstRecord = record;
           f.WriteDouble(record, kRate, product.actual);
           f.WriteDouble(record, kRateCal, product.target);
-          f.WriteInt(record, kBoomId, j + 1);
-          f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
+        }
+        f.WriteInt(record, kBoomId, j + 1);
+        f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
+        if (carried) {
+          if (layer.weatherRecord == record - 1) layer.weatherRecord = record;
+        } else {
           if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
           WriteWeather(layer, record);
         }

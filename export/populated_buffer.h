@@ -12,15 +12,19 @@
 #include <new>
 #include <utility>
 
+// `size` bytes mapped with every page present; throws std::bad_alloc when
+// the memory cannot be had. Given back with munmap.
+inline void* MapPopulated(std::size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
 class PopulatedBuffer {
  public:
   PopulatedBuffer() = default;
   // Throws std::bad_alloc when the memory cannot be had.
-  explicit PopulatedBuffer(std::size_t size) : size_(size) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
-  }
+  explicit PopulatedBuffer(std::size_t size) : data_(static_cast<char*>(MapPopulated(size))), size_(size) {}
   ~PopulatedBuffer() { Release(); }
   PopulatedBuffer(PopulatedBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
@@ -62,9 +66,7 @@ struct PopulatedAllocator {
   T* allocate(std::size_t n) {
     const std::size_t bytes = n * sizeof(T);
     if (bytes < kLarge) return static_cast<T*>(::operator new(bytes));
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(p);
+    return static_cast<T*>(MapPopulated(bytes));
   }
   void deallocate(T* p, std::size_t n) {
     const std::size_t bytes = n * sizeof(T);

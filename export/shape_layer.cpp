@@ -84,20 +84,22 @@ bool ShapeLayer::Create(const std::string& path, ShapeKind kind, ExportFiles& fi
     shapes_ = SHPCreateLL(path.c_str(), kind, KFX_ShapeFileHooks());
   }
   if (!shapes_) return false;
-  shapeCopies_ = shapeCopies ? static_cast<int>(shapeCopies->size()) : 0;
-  Open(path, kind, files, writers);
+  // Writing the copies adds to the shapes' work.
+  const int copies = shapeCopies ? static_cast<int>(shapeCopies->size()) : 0;
+  Open(path, kind, files, writers, kind == kPoint ? 1 + copies : 2 + copies);
   return true;
 }
 
 bool ShapeLayer::CreateTable(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
   Close();
-  Open(path, kind, files, writers);
+  Open(path, kind, files, writers, 0);
   if (hasTable_) return true;
   Close();
   return false;
 }
 
-void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers) {
+void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers,
+                      int shapeWeight) {
   kind_ = kind;
   {
     ShapeFileScope scope(files);
@@ -116,10 +118,7 @@ void ShapeLayer::Open(const std::string& path, ShapeKind kind, ExportFiles& file
   // own, the one with the least work given to it so far.
   if (writers && writers->Lanes() > 0 && !LibraryWriting()) {
     writers_ = writers;
-    if (shapes_) {
-      const int copies = shapeCopies_;
-      shapeLane_ = writers->LeastBusyLane(kind == kPoint ? 1 : 2 + copies);
-    }
+    if (shapes_) shapeLane_ = writers->LeastBusyLane(shapeWeight);
     tableLane_ = writers->LeastBusyLane(2);
     gathering_ = -1;
     sentFields_ = 0;
@@ -170,7 +169,6 @@ void ShapeLayer::Close() {
     CloseTable();
     CloseShapes();
   }
-  shapeCopies_ = 0;
   open_ = false;
   hasTable_ = false;
 }
@@ -319,7 +317,7 @@ void ShapeLayer::Replay(const CommandBlock& block) {
             Column& column = columns_[static_cast<std::size_t>(field)];
             uint64_t valueBits;
             std::memcpy(&valueBits, &replayValues_[field], sizeof valueBits);
-            if (column.inPending && column.pendingBits == valueBits) {
+            if (InPending(column, static_cast<std::size_t>(field)) && column.pendingBits == valueBits) {
               MarkWritten(column, static_cast<std::size_t>(field));
               continue;
             }
@@ -407,7 +405,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     MarkWritten(column, static_cast<std::size_t>(field));
-    if (column.inPending && column.pendingBits == bits) return true;
+    if (InPending(column, static_cast<std::size_t>(field)) && column.pendingBits == bits) return true;
     std::size_t slot = 0;
     while (slot < Column::kTexts && !(slot < column.texted && column.textBits[slot] == bits)) ++slot;
     if (slot < Column::kTexts) {
@@ -421,8 +419,7 @@ bool ShapeLayer::WriteNumber(int record, int field, double value) {
       std::memcpy(column.texts.data() + slot * width, text, width);
       column.textBits[slot] = bits;
     }
-    column.inPending = true;
-    if (field < 32) inPendingLow_ |= 1u << field;
+    SetInPending(column, static_cast<std::size_t>(field));
     column.pendingBits = bits;
     return true;
   }
@@ -459,9 +456,8 @@ void ShapeLayer::FlushPending() {
   if (pendingRecord_ < 0) return;
   // A column this record did not write is blank in it.
   for (uint32_t blank = inPendingLow_ & ~pendingWritten_; blank != 0; blank &= blank - 1) {
-    Column& column = columns_[static_cast<std::size_t>(__builtin_ctz(blank))];
+    const Column& column = columns_[static_cast<std::size_t>(__builtin_ctz(blank))];
     std::memset(pending_.data() + column.offset, ' ', static_cast<std::size_t>(column.width));
-    column.inPending = false;
   }
   inPendingLow_ &= pendingWritten_;
   for (std::size_t field = 32; field < columns_.size(); ++field) {

@@ -108,8 +108,9 @@ class ShapeLayer {
   bool WriteShape(int count, const double* x, const double* y);
 
  private:
-  // Creates the table and side files and takes a lane, after the shapes.
-  void Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers);
+  // Creates the table and side files and takes the lanes, after the shapes
+  // (`shapeWeight`: their share of the work, for the choice of lane).
+  void Open(const std::string& path, ShapeKind kind, ExportFiles& files, ShapeWriters* writers, int shapeWeight);
   void CloseTable();
   void CloseShapes();
   // What the writes do on the thread that writes the files.
@@ -185,9 +186,9 @@ class ShapeLayer {
     std::size_t nextText = 0;  // the one a new value replaces
     std::string texts;         // kTexts texts of `width` bytes
     // The record being assembled starts as a copy of the one before: the
-    // column's bytes there hold the text of pendingBits (else blanks), last
-    // written for record `writtenIn` (fields from the 32nd on; the first 32
-    // are told by pendingWritten_).
+    // column's bytes there hold the text of pendingBits (`inPending`, else
+    // blanks), last written for record `writtenIn` (both for fields from the
+    // 32nd on; the first 32 are told by inPendingLow_ and pendingWritten_).
     bool inPending = false;
     uint64_t pendingBits = 0;
     int writtenIn = -1;
@@ -201,6 +202,16 @@ class ShapeLayer {
   }
   bool WrittenInPending(const Column& column, std::size_t field) const {
     return field < 32 ? (pendingWritten_ >> field) & 1u : column.writtenIn == pendingRecord_;
+  }
+  // The column's text is in the record being assembled.
+  bool InPending(const Column& column, std::size_t field) const {
+    return field < 32 ? (inPendingLow_ >> field) & 1u : column.inPending;
+  }
+  void SetInPending(Column& column, std::size_t field) {
+    if (field < 32)
+      inPendingLow_ |= 1u << field;
+    else
+      column.inPending = true;
   }
   std::vector<Column> columns_;
   int recordLength_ = 1;  // the deletion flag, then the columns
@@ -249,8 +260,6 @@ class ShapeLayer {
   // The lanes of the table and of the shapes (none: a layer whose shapes
   // another layer writes).
   int tableLane_ = -1, shapeLane_ = -1;
-  // The layers that get copies of this layer's shape files.
-  int shapeCopies_ = 0;
   bool closeRequested_ = false;
   CommandBlock block_, shapeBlock_;
   // Shared with the writer thread.
