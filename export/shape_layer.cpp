@@ -437,8 +437,10 @@ char* ShapeLayer::Pending(int record) {
   FlushPending();
   // The columns known here must be the whole record.
   if (record != tableRecords_ || !columnsKnown_) return nullptr;
-  if (pending_.size() != static_cast<std::size_t>(recordLength_)) {
+  if (pending_.size() != static_cast<std::size_t>(recordLength_) + 1) {
+    // The record, then the end-of-file mark written after it.
     pending_.assign(static_cast<std::size_t>(recordLength_), ' ');
+    pending_.push_back(kEndOfFile);
     for (Column& column : columns_) column.inPending = false;
     inPendingLow_ = 0;
     previousWritten_ = 0;
@@ -467,12 +469,41 @@ void ShapeLayer::FlushPending() {
       column.inPending = false;
     }
   }
-  DBFWriteTuple(table_, pendingRecord_, pending_.data());
+  if (!AppendPending()) DBFWriteTuple(table_, pendingRecord_, pending_.data());
   if (pendingRecord_ >= tableRecords_) tableRecords_ = pendingRecord_ + 1;
   previousWritten_ = pendingWritten_;
   previousRecord_ = pendingRecord_;
   pendingWritten_ = 0;
   pendingRecord_ = -1;
+}
+
+// The record assembled whole is appended as DBFWriteTuple would append it,
+// without blanking shapelib's record buffer only to copy over all of it:
+// the record shapelib still holds is written out first, then this one, with
+// the end-of-file mark after it as shapelib writes it after its last record.
+// The table's first record, with its header, goes through shapelib.
+bool ShapeLayer::AppendPending() {
+  DBFInfo& table = *table_;
+  if (table.bNoHeader || pendingRecord_ != table.nRecords || table.nRecordLength != recordLength_) return false;
+  SAHooks& io = table.sHooks;
+  const auto offset = [&table](int record) {
+    return static_cast<SAOffset>(table.nRecordLength) * static_cast<SAOffset>(record) + table.nHeaderLength;
+  };
+  if (table.bCurrentRecordModified && table.nCurrentRecord > -1) {
+    table.bCurrentRecordModified = 0;
+    io.FSeek(table.fp, offset(table.nCurrentRecord), SEEK_SET);
+    io.FWrite(table.pszCurrentRecord, static_cast<SAOffset>(table.nRecordLength), 1, table.fp);
+    if (table.nCurrentRecord == table.nRecords - 1 && table.bWriteEndOfFileChar) {
+      char mark = kEndOfFile;
+      io.FWrite(&mark, 1, 1, table.fp);
+    }
+  }
+  io.FSeek(table.fp, offset(pendingRecord_), SEEK_SET);
+  const auto length = static_cast<SAOffset>(table.nRecordLength + (table.bWriteEndOfFileChar ? 1 : 0));
+  io.FWrite(pending_.data(), length, 1, table.fp);
+  ++table.nRecords;
+  table.bUpdated = 1;
+  return true;
 }
 
 void ShapeLayer::WriteIntOut(int record, int field, int value) {

@@ -165,6 +165,9 @@ class ShapeLayer {
   char* Pending(int record);
   // Hands the record being assembled to shapelib.
   void FlushPending();
+  // Appends the record being assembled as the table's next record, when
+  // shapelib's own state allows it; false to leave it to shapelib.
+  bool AppendPending();
   // The same, before a write of `field` that goes to shapelib's record
   // rather than the one being assembled: the text of the field that record
   // handed over is no longer its value.
@@ -223,6 +226,7 @@ class ShapeLayer {
   // where it is.
   std::string pending_;
   int pendingRecord_ = -1;
+  static constexpr char kEndOfFile = 0x1A;
   // The first 32 columns the record being assembled has values for, and
   // those of the record handed to shapelib before it (previousRecord_),
   // whose texts the record being assembled starts with.
