@@ -138,7 +138,7 @@ std::optional<int> Forward(const std::optional<ShellCommand>& command) {
 
 // The per-user desktop integration, unless the package did it for everyone.
 void RegisterWithTheDesktop() {
-  const QString program = QFile::decodeName(QByteArray::fromStdString(KFX_ExecutablePath()));
+  const QString program = QFile::decodeName(QByteArray::fromStdString(KFX_ProgramPath()));
   if (program.isEmpty() || RunsFromSystemInstall(program)) return;
   const ShellRegistrationResult result = RegisterShellFileTypes(UserDataHome(), program);
   for (const QString& file : result.written)

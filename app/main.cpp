@@ -1,54 +1,66 @@
-// FdatViewer: the viewer program. The command-line requests (usage,
-// shapefile, XML and PDF exports) run without a window and without a
-// display; everything else opens the desktop window (app/fdat_viewer_app.h).
+// FdatViewer: the program users run. The usage message and the shapefile and
+// XML exports run here, without the desktop toolkit, whose libraries take
+// longer to load than a small export takes, when the user's profile holds
+// the layout and units they read. Everything else (the desktop window, the
+// PDF, and the first run, which writes the profile) is the desktop
+// program's: it takes over this process with the same arguments.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
-#include <memory>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/dialogs/language_library.h"
-#include "app/fdat_viewer_app.h"
-#include "app/master_report.h"
-#include "app/pdf_report.h"
 #include "core/program_services.h"
 #include "platform/application.h"
-#include "platform/qt/qt_graphics.h"
-#include "platform/qt/qt_gui_runtime.h"
-#include "platform/qt/qt_user_profile.h"
+#include "platform/posix/ini_profile.h"
+#include "platform/program_paths.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // A write beyond the file size limit fails with EFBIG and is reported like
-  // any other failed write, instead of ending the program on the spot.
-  std::signal(SIGXFSZ, SIG_IGN);
-  if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
+namespace {
 
+int RunHere(const std::vector<std::string>& args, KFX_IniProfile& profile) {
   // The language library the settings name, for the usage message and the
   // exports' messages.
   CLanguageScope language;
-
-  // Fonts need the GUI runtime (offscreen without a display); the exports
-  // without pages do not.
-  std::unique_ptr<KFX_QtGuiRuntime> gui;
-  if (args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
   std::string commandLine;
   for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
-
   KFX_ConsoleApplication application("FdatViewer", commandLine);
   theProgramServices.SetApplicationPointer(&application);
   theProgramServices.Start();
-  KFX_QtGraphics graphics;
-  KFX_SetGraphics(&graphics);
-  KFX_QtUserProfile profile;
   PrepareMasterReport(profile);
-
-  CommandLineHooks hooks;
-  hooks.writePdf = WriteReportPdf;
-  const int status = RunCommandLine(args, hooks).value_or(1);
+  const int status = RunCommandLine(args, CommandLineHooks{}).value_or(1);
+  // Writes nothing the profile does not hold already.
   SaveMainFrameSettings(profile);
+  if (profile.Changed()) theProgramServices.DebugPrint("The profile was left as it was.");
   theProgramServices.Stop();
-  KFX_SetGraphics(nullptr);
   return status;
+}
+
+int StartDesktopProgram(char** argv) {
+  const std::string program = KFX_ExecutablePath();
+  const std::string desktop = KFX_DesktopProgramPathFor(program.empty() ? std::string("FdatViewer") : program);
+  ::execv(desktop.c_str(), argv);
+  const int error = errno;
+  std::fprintf(stderr, "FdatViewer: the desktop program %s could not be started: %s\n", desktop.c_str(),
+               std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // A write beyond the file size limit fails with EFBIG and is reported like
+  // any other failed write, instead of ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (IsCommandLineRequest(args) && args[0] != "--pdf") {
+    KFX_IniProfile profile;
+    if (profile.Holds("Layout", "Default") && profile.HoldsInt("Units", "Default")) return RunHere(args, profile);
+  }
+  return StartDesktopProgram(argv);
 }

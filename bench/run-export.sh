@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 job="$work/day.fdat"
 "$build/bin/fdatgen" --seed 7 --records "$records" --output "$job"
 # A settings file of its own beside a copy of the program keeps the user's untouched.
-cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
+cp "$build/bin/FdatViewer" "$build/bin/FdatViewer-desktop" "$build/bin/DefaultLayout.flyx" "$work/"
 # and a user profile of its own keeps the user's profile out of the runs.
 export XDG_CONFIG_HOME="$work/config"
 "$work/FdatViewer" -d "$job"

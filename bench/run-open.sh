@@ -19,7 +19,7 @@ command -v hyperfine >/dev/null || { echo "hyperfine is needed (scripts/install-
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
+cp "$build/bin/FdatViewer" "$build/bin/FdatViewer-desktop" "$build/bin/DefaultLayout.flyx" "$work/"
 export XDG_RUNTIME_DIR="$work"
 # A user profile of its own: the layout is the default one beside the program,
 # whatever layout the user's profile names.

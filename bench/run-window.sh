@@ -27,7 +27,7 @@ awk -F, '/_median"?,/ { name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name); t
   }' "$work/window.csv"
 
 if command -v xvfb-run >/dev/null; then
-  cp "$build/bin/FdatViewer" "$build/bin/DefaultLayout.flyx" "$work/"
+  cp "$build/bin/FdatViewer" "$build/bin/FdatViewer-desktop" "$build/bin/DefaultLayout.flyx" "$work/"
   "$build/bin/fdatgen" --seed 7 --records 1000000 --output "$work/big.fdat"
   "$build/bin/fdatgen" --seed 7 --records 1000 --output "$work/small.fdat"
   # The window stays up for a few seconds with the job open, then is ended.

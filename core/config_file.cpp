@@ -73,7 +73,7 @@ std::string KFX_WritableProgramFolder() {
 }
 
 std::string KFX_ProgramFilePath(const char* extension) {
-  std::string exe = KFX_ExecutablePath();
+  std::string exe = KFX_ProgramPath();
   if (exe.empty()) exe = "FdatViewer";
   std::string name = KFX_ReplaceExtension(exe.substr(exe.rfind('/') + 1), extension);
   return KFX_WritableProgramFolder() + name;

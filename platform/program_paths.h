@@ -7,6 +7,17 @@
 // Full path of the running executable ("" when it cannot be found).
 std::string KFX_ExecutablePath();
 
+// The program the user runs, whose name the files beside it carry (its
+// settings, its log): the running executable, except for the desktop
+// program, which runs on behalf of the program beside it of its own name
+// without "-desktop" (FdatViewer-desktop for FdatViewer).
+std::string KFX_ProgramPath();
+// The same for a given executable path.
+std::string KFX_ProgramPathFor(const std::string& executable);
+
+// The desktop program beside a program (FdatViewer-desktop for FdatViewer).
+std::string KFX_DesktopProgramPathFor(const std::string& program);
+
 // Folder of the running executable, ending in '/' ("" when unknown).
 std::string KFX_ExecutableFolder();
 

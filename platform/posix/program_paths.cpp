@@ -17,6 +17,24 @@ std::string KFX_ExecutablePath() {
   }
 }
 
+namespace {
+constexpr char kDesktopSuffix[] = "-desktop";
+}
+
+std::string KFX_ProgramPathFor(const std::string& executable) {
+  const std::size_t suffix = sizeof kDesktopSuffix - 1;
+  const std::size_t slash = executable.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (executable.size() > nameStart + suffix &&
+      executable.compare(executable.size() - suffix, suffix, kDesktopSuffix) == 0)
+    return executable.substr(0, executable.size() - suffix);
+  return executable;
+}
+
+std::string KFX_DesktopProgramPathFor(const std::string& program) { return program + kDesktopSuffix; }
+
+std::string KFX_ProgramPath() { return KFX_ProgramPathFor(KFX_ExecutablePath()); }
+
 std::string KFX_ExecutableFolder() {
   std::string path = KFX_ExecutablePath();
   auto slash = path.rfind('/');

@@ -7,7 +7,9 @@ viewer=$1
 fdatgen=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$viewer" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
+# The program, and the desktop program it starts for the desktop window, the
+# PDF and the first run.
+cp "$viewer" "$viewer-desktop" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
 viewer="$work/$(basename "$viewer")"
 unset DISPLAY WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work"
@@ -86,6 +88,37 @@ done
 check "--pdf without XDG_RUNTIME_DIR writes nothing on standard error" sh -c \
   "env -u XDG_RUNTIME_DIR '$viewer' --pdf '$work/quiet.pdf' '$work/job1.fdat' 2>'$work/quiet.err' && [ ! -s '$work/quiet.err' ] || { cat '$work/quiet.err'; false; }"
 check "help shows the usage" sh -c "'$viewer' help 2>&1 | grep -q 'Command parameters'"
+
+# With the profile written, the exports and the usage run in the program
+# itself, which links no desktop toolkit: without the desktop program beside
+# it they still work, and give the same files as the desktop program.
+check "the program links no desktop toolkit" sh -c "! ldd '$viewer' | grep -q libQt"
+mkdir "$work/alone" "$work/desktop"
+cp "$viewer" "$work/DefaultLayout.flyx" "$work/FdatViewer.ini" "$work/job2.fdat" "$work/alone/"
+cp "$viewer-desktop" "$work/DefaultLayout.flyx" "$work/FdatViewer.ini" "$work/job2.fdat" "$work/desktop/"
+# The layout the profile names is the one beside the program in $work.
+alone="$work/alone/$(basename "$viewer")"
+check "-x runs without the desktop program" "$alone" -x "$work/alone/job2.fdat"
+check "-d runs without the desktop program" "$alone" -d "$work/alone/job2.fdat"
+check "help runs without the desktop program" sh -c "'$alone' help 2>&1 | grep -q 'Command parameters'"
+"$viewer-desktop" -x "$work/desktop/job2.fdat" && "$viewer-desktop" -d "$work/desktop/job2.fdat"
+check "the exports of the program and of the desktop program are the same files" sh -c \
+  "cd '$work/alone' && ls job2* | grep -v '\.fdat\$' >'$work/names' && [ \$(wc -l <'$work/names') -gt 5 ] && \
+   while read -r f; do cmp \"\$f\" \"../desktop/\$f\" || exit 1; done <'$work/names'"
+rm "$work/alone/job2.xml"
+expect_failure_alone() {  # description, expected message, args...
+  local what=$1 message=$2 output status
+  shift 2
+  output=$("$alone" "$@" 2>&1)
+  status=$?
+  check "$what" sh -c "[ $status -ne 0 ] && printf '%s' \"\$1\" | grep -qF '$message'" _ "$output"
+}
+expect_failure_alone "the window without the desktop program fails and says why" "desktop program" "$work/alone/job2.fdat"
+# A profile the program cannot read for certain leaves the run to the
+# desktop program.
+printf '[Layout]\nDefault="%s"\n[Units]\nDefault=0\n' "$work/DefaultLayout.flyx" >"$profile"
+expect_failure_alone "a quoted profile value goes to the desktop program" "desktop program" -x "$work/alone/job2.fdat"
+check "so does it with the desktop program there" "$viewer" -x "$work/job2.fdat"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

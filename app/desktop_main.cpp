@@ -1,0 +1,56 @@
+// FdatViewer-desktop: the viewer program with the desktop toolkit, started
+// by FdatViewer (app/main.cpp) for what that program does not do itself.
+// The command-line requests (usage, shapefile, XML and PDF exports) run
+// without a window and without a display; everything else opens the desktop
+// window (app/fdat_viewer_app.h).
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/dialogs/language_library.h"
+#include "app/fdat_viewer_app.h"
+#include "app/master_report.h"
+#include "app/pdf_report.h"
+#include "core/program_services.h"
+#include "platform/application.h"
+#include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_gui_runtime.h"
+#include "platform/qt/qt_user_profile.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // A write beyond the file size limit fails with EFBIG and is reported like
+  // any other failed write, instead of ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
+
+  // The language library the settings name, for the usage message and the
+  // exports' messages.
+  CLanguageScope language;
+
+  // Fonts need the GUI runtime (offscreen without a display); the exports
+  // without pages do not.
+  std::unique_ptr<KFX_QtGuiRuntime> gui;
+  if (args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
+  std::string commandLine;
+  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+
+  KFX_ConsoleApplication application("FdatViewer", commandLine);
+  theProgramServices.SetApplicationPointer(&application);
+  theProgramServices.Start();
+  KFX_QtGraphics graphics;
+  KFX_SetGraphics(&graphics);
+  KFX_QtUserProfile profile;
+  PrepareMasterReport(profile);
+
+  CommandLineHooks hooks;
+  hooks.writePdf = WriteReportPdf;
+  const int status = RunCommandLine(args, hooks).value_or(1);
+  SaveMainFrameSettings(profile);
+  theProgramServices.Stop();
+  KFX_SetGraphics(nullptr);
+  return status;
+}
