@@ -7,6 +7,7 @@
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "platform/application.h"
 #include "platform/program_paths.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
@@ -110,4 +111,19 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, const Co
   if (args.size() == 2 && (args[0] == "-d" || args[0] == "-x")) return Export(args[0], args[1], "", hooks);
   if (args.size() == 3 && args[0] == "--pdf") return Export(args[0], args[2], args[1], hooks);
   return std::nullopt;
+}
+
+int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile& profile,
+                          const CommandLineHooks& hooks) {
+  std::string commandLine;
+  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+  KFX_ConsoleApplication application("FdatViewer", commandLine);
+  theProgramServices.SetApplicationPointer(&application);
+  theProgramServices.Start();
+  PrepareMasterReport(profile);
+  const int status = RunCommandLine(args, hooks).value_or(1);
+  SaveMainFrameSettings(profile);
+  if (hooks.saved) hooks.saved();
+  theProgramServices.Stop();
+  return status;
 }

@@ -18,6 +18,9 @@ class KFX_UserProfile;
 struct CommandLineHooks {
   // Writes the document's report as a PDF; false when it could not.
   std::function<bool(CFdatViewerDoc& document, const std::string& output)> writePdf;
+  // Runs at the end of RunCommandLineProgram, once the settings are saved,
+  // while the program services still run.
+  std::function<void()> saved;
 };
 
 // The usage message, lines joined by line breaks.
@@ -36,6 +39,13 @@ bool IsCommandLineRequest(const std::vector<std::string>& args);
 // default layout and units, the report settings), as a command-line run
 // does at its end.
 void SaveMainFrameSettings(KFX_UserProfile& profile);
+
+// Runs a command-line request as a program of its own: starts the program
+// services for it, prepares the master report from the profile, runs the
+// request and saves what the main window saves when it goes. The language
+// and the graphics are the caller's. Returns the exit status.
+int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile& profile,
+                          const CommandLineHooks& hooks);
 
 // Runs a command-line request. Returns the exit status (0 when the export
 // was written, 1 otherwise), or nothing when the arguments are not a

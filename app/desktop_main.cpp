@@ -12,10 +12,7 @@
 #include "app/command_line.h"
 #include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_app.h"
-#include "app/master_report.h"
 #include "app/pdf_report.h"
-#include "core/program_services.h"
-#include "platform/application.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/qt_gui_runtime.h"
 #include "platform/qt/qt_user_profile.h"
@@ -35,22 +32,12 @@ int main(int argc, char** argv) {
   // without pages do not.
   std::unique_ptr<KFX_QtGuiRuntime> gui;
   if (args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
-  std::string commandLine;
-  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
-
-  KFX_ConsoleApplication application("FdatViewer", commandLine);
-  theProgramServices.SetApplicationPointer(&application);
-  theProgramServices.Start();
   KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);
   KFX_QtUserProfile profile;
-  PrepareMasterReport(profile);
-
   CommandLineHooks hooks;
   hooks.writePdf = WriteReportPdf;
-  const int status = RunCommandLine(args, hooks).value_or(1);
-  SaveMainFrameSettings(profile);
-  theProgramServices.Stop();
+  const int status = RunCommandLineProgram(args, profile, hooks);
   KFX_SetGraphics(nullptr);
   return status;
 }

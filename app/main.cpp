@@ -17,7 +17,6 @@
 #include "app/command_line.h"
 #include "app/dialogs/language_library.h"
 #include "core/program_services.h"
-#include "platform/application.h"
 #include "platform/posix/ini_profile.h"
 #include "platform/program_paths.h"
 
@@ -27,18 +26,12 @@ int RunHere(const std::vector<std::string>& args, KFX_IniProfile& profile) {
   // The language library the settings name, for the usage message and the
   // exports' messages.
   CLanguageScope language;
-  std::string commandLine;
-  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
-  KFX_ConsoleApplication application("FdatViewer", commandLine);
-  theProgramServices.SetApplicationPointer(&application);
-  theProgramServices.Start();
-  PrepareMasterReport(profile);
-  const int status = RunCommandLine(args, CommandLineHooks{}).value_or(1);
-  // Writes nothing the profile does not hold already.
-  SaveMainFrameSettings(profile);
-  if (profile.Changed()) theProgramServices.DebugPrint("The profile was left as it was.");
-  theProgramServices.Stop();
-  return status;
+  CommandLineHooks hooks;
+  // The run writes nothing the profile does not hold already.
+  hooks.saved = [&profile] {
+    if (profile.Changed()) theProgramServices.DebugPrint("The profile was left as it was.");
+  };
+  return RunCommandLineProgram(args, profile, hooks);
 }
 
 int StartDesktopProgram(char** argv) {

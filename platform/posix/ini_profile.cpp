@@ -102,7 +102,7 @@ KFX_IniProfile::KFX_IniProfile(const std::string& path) {
 }
 
 KFX_IniProfile KFX_IniProfile::FromText(const std::string& text) {
-  KFX_IniProfile profile(0);
+  KFX_IniProfile profile{std::string()};
   profile.Parse(text);
   return profile;
 }

@@ -43,7 +43,6 @@ class KFX_IniProfile final : public KFX_UserProfile {
   void SetInt(const char* section, const char* entry, int value) override;
 
  private:
-  KFX_IniProfile(int) {}
   void Parse(const std::string& text);
   const std::string* Find(const char* section, const char* entry) const;
 
