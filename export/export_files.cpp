@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/write_all.h"
@@ -46,31 +45,34 @@ void ExportFiles::FailLocked(const std::string& path, const std::string& reason)
   failed_.store(true, std::memory_order_release);
 }
 
+ExportFiles::Staged* ExportFiles::Find(const std::string& finalPath) {
+  for (Staged& s : staged_)
+    if (s.finalPath == finalPath) return &s;
+  return nullptr;
+}
+
 int ExportFiles::Create(const std::string& finalPath) {
   Lock lock(mutex_);
-  if (!Find(finalPath)) {
-    // Renaming over a device or a folder would replace it; renaming over a
-    // link would replace the link instead of the file it names.
-    std::string target = finalPath;
-    struct stat st;
-    if (::lstat(finalPath.c_str(), &st) == 0) {
-      if (S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(finalPath.c_str(), nullptr)) {
-          target = resolved;
-          std::free(resolved);
-        }
-      }
-      if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        FailLocked(finalPath, "not a regular file");
-        return -1;
-      }
+  int fd = -1;
+  if (Staged* s = Find(finalPath)) {
+    // Created before: start it again, empty.
+    fd = s->file.Reopen(true);
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      fd = -1;
+      errno = error;
     }
-    staged_.push_back({finalPath, target, target + "." + std::to_string(::getpid()) + ".part"});
+  } else {
+    KFX_ReplaceFile file;
+    if (file.Open(finalPath, 0666)) {
+      fd = file.Reopen(true);
+      if (fd >= 0) staged_.push_back({finalPath, std::move(file)});
+    }
   }
-  const Staged& s = *Find(finalPath);
-  int fd = ::open(s.tempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    FailLocked(finalPath, std::strerror(errno ? errno : EIO));
+    const int error = errno;
+    FailLocked(finalPath, error == EINVAL || error == EISDIR ? std::string("not a regular file") : std::strerror(error ? error : EIO));
     return -1;
   }
   open_.emplace_back(fd, finalPath);
@@ -81,7 +83,7 @@ int ExportFiles::Reopen(const std::string& finalPath, bool write) {
   Lock lock(mutex_);
   const Staged* s = Find(finalPath);
   if (!s) return -1;
-  int fd = ::open(s->tempPath.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = s->file.Reopen(write);
   if (fd < 0) {
     if (write) FailLocked(finalPath, std::strerror(errno ? errno : EIO));
     return -1;
@@ -94,7 +96,6 @@ void ExportFiles::Remove(const std::string& finalPath) {
   Lock lock(mutex_);
   auto it = std::find_if(staged_.begin(), staged_.end(), [&](const Staged& s) { return s.finalPath == finalPath; });
   if (it == staged_.end()) return;
-  ::unlink(it->tempPath.c_str());
   staged_.erase(it);
 }
 
@@ -179,8 +180,10 @@ bool ExportFiles::Commit() {
     DiscardLocked();
     return false;
   }
-  for (const Staged& s : staged_) {
-    if (::rename(s.tempPath.c_str(), s.target.c_str()) != 0) {
+  // The exports are large and rewritten at will: they are renamed into
+  // place without waiting for the disk.
+  for (Staged& s : staged_) {
+    if (!s.file.Commit(false)) {
       FailLocked(s.finalPath, std::strerror(errno ? errno : EIO));
       DiscardLocked();
       return false;
@@ -198,6 +201,5 @@ void ExportFiles::Discard() {
 void ExportFiles::DiscardLocked() {
   for (const auto& [fd, path] : open_) ::close(fd);
   open_.clear();
-  for (const Staged& s : staged_) ::unlink(s.tempPath.c_str());
-  staged_.clear();
+  staged_.clear();  // each uncommitted file is dropped
 }

@@ -1,13 +1,15 @@
 #pragma once
-// ExportFiles: the files that one export writes. Each file is written under a
-// temporary name beside its final one ("<final>.<pid>.part"); Commit renames
-// them all into place once everything is written, and a set that is
-// discarded (or destroyed uncommitted) removes its temporary files, so a
-// failed export leaves the files of an earlier export as they were.
+// ExportFiles: the files that one export writes. Each file is written as a
+// file without a name in the folder of its final one (KFX_ReplaceFile);
+// Commit renames them all into place once everything is written, and a set
+// that is discarded (or destroyed uncommitted) drops them, so a failed
+// export leaves the files of an earlier export as they were, and a killed
+// one leaves nothing.
 //
 // A final path that exists and is not a regular file (a folder, a device,
-// a pipe) is refused; a symbolic link is followed, so the file it points to
-// is replaced and the link stays.
+// a pipe) is refused; a symbolic link is replaced by the new file, never
+// written through, so a link that someone else planted in a shared folder
+// cannot make the export overwrite the file it points to.
 //
 // Every create, write and close result counts: the first failure is kept
 // (which file, what went wrong) and every later write is refused, so the
@@ -23,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/posix/replace_file.h"
 
 class ExportFiles {
  public:
@@ -80,11 +84,11 @@ class ExportFiles {
  private:
   struct Staged {
     std::string finalPath;  // as the caller names it
-    std::string target;     // where the file goes (a link followed)
-    std::string tempPath;
+    KFX_ReplaceFile file;
   };
   // With mutex_ held.
   const Staged* Find(const std::string& finalPath) const;
+  Staged* Find(const std::string& finalPath);
   std::string PathOf(int fd) const;
   void FailLocked(const std::string& path, const std::string& reason);
   void DiscardLocked();

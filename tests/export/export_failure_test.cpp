@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -106,29 +108,43 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
 }
 
 // What a file set does with the name it is asked to replace: a regular file
-// is replaced whole, a link keeps pointing at the new file, and a folder, a
-// pipe or a device is never replaced.
-TEST(ExportFilesTest, ReplacesOnlyRegularFiles) {
+// is replaced whole; a link is replaced by the new file and the file it
+// points to stays as it was (a link planted in a shared folder must not
+// redirect the export), as does a link planted under any temporary name;
+// a folder, a pipe or a device is never replaced.
+TEST(ExportFilesTest, ReplacesOnlyRegularFilesAndNeverWritesThroughLinks) {
+  const std::string ownPart = "out." + std::to_string(::getpid()) + ".part";
   struct Case {
     const char* what;
-    void (*make)(const TempDir& dir);  // makes dir/out
+    void (*make)(const TempDir& dir, const std::string& ownPart);  // makes dir/out
     bool replaced;
   } cases[] = {
-      {"nothing there yet", [](const TempDir&) {}, true},
-      {"a regular file", [](const TempDir& d) { fdattest::WriteFile(d.file("out"), "old"); }, true},
+      {"nothing there yet", [](const TempDir&, const std::string&) {}, true},
+      {"a regular file", [](const TempDir& d, const std::string&) { fdattest::WriteFile(d.file("out"), "old"); },
+       true},
       {"a link to a file",
-       [](const TempDir& d) {
-         fdattest::WriteFile(d.file("target"), "old");
-         ASSERT_EQ(::symlink("target", d.file("out").c_str()), 0);
+       [](const TempDir& d, const std::string&) { ASSERT_EQ(::symlink("victim", d.file("out").c_str()), 0); }, true},
+      {"a dangling link", [](const TempDir& d, const std::string&) {
+         ASSERT_EQ(::symlink("nowhere/victim", d.file("out").c_str()), 0);
+       }, true},
+      {"links planted under the temporary names this process would have used",
+       [](const TempDir& d, const std::string& part) {
+         ASSERT_EQ(::symlink("victim", d.file(part).c_str()), 0);
+         for (const char* suffix : {".part", ".tmp", "~"})
+           ASSERT_EQ(::symlink("victim", d.file(std::string("out") + suffix).c_str()), 0);
        },
        true},
-      {"a folder", [](const TempDir& d) { ASSERT_EQ(::mkdir(d.file("out").c_str(), 0700), 0); }, false},
-      {"a pipe", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out").c_str(), 0600), 0); }, false},
+      {"a folder", [](const TempDir& d, const std::string&) { ASSERT_EQ(::mkdir(d.file("out").c_str(), 0700), 0); },
+       false},
+      {"a pipe", [](const TempDir& d, const std::string&) { ASSERT_EQ(::mkfifo(d.file("out").c_str(), 0600), 0); },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    c.make(dir);
+    fdattest::WriteFile(dir.file("victim"), "victim's");
+    ::chmod(dir.file("victim").c_str(), 0600);
+    c.make(dir, ownPart);
     struct stat before {};
     ::lstat(dir.file("out").c_str(), &before);
     ExportFiles files;
@@ -137,18 +153,89 @@ TEST(ExportFilesTest, ReplacesOnlyRegularFiles) {
     EXPECT_EQ(files.Commit(), c.replaced);
     struct stat after {};
     ASSERT_EQ(::lstat(dir.file("out").c_str(), &after), 0);
+    EXPECT_EQ(fdattest::ReadFile(dir.file("victim")), "victim's");
     if (c.replaced) {
+      EXPECT_TRUE(S_ISREG(after.st_mode));
       EXPECT_EQ(fdattest::ReadFile(dir.file("out")), "new");
-      EXPECT_EQ(S_ISLNK(after.st_mode), S_ISLNK(before.st_mode));
     } else {
       EXPECT_EQ(after.st_mode, before.st_mode);
       EXPECT_NE(files.Error().find("not a regular file"), std::string::npos) << files.Error();
     }
-    // Nothing of the set stays behind.
+    // Nothing of the set stays behind but what was planted.
     DIR* d = ::opendir(dir.path().c_str());
-    while (dirent* e = ::readdir(d)) EXPECT_EQ(std::string(e->d_name).find(".part"), std::string::npos) << e->d_name;
+    while (dirent* e = ::readdir(d)) {
+      struct stat st {};
+      ::lstat(dir.file(e->d_name).c_str(), &st);
+      if (!S_ISLNK(st.st_mode)) EXPECT_EQ(std::string(e->d_name).find(".part"), std::string::npos) << e->d_name;
+    }
     ::closedir(d);
   }
+}
+
+// Temporary files that killed exports left: those of this user's processes
+// that no longer run go when the same file is exported again; those of a
+// running process, links and names of other files stay.
+TEST(ExportFilesTest, RemovesLeftoversOfDeadProcessesOnly) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string alive = std::to_string(::getppid());
+  TempDir dir;
+  struct Leftover {
+    std::string name;
+    bool link;
+    bool removed;
+  } leftovers[] = {
+      {"out." + dead + ".part", false, true},            // as earlier versions named them
+      {"out." + dead + "-0123456789abcdef.part", false, true},
+      {"out." + alive + "-0123456789abcdef.part", false, false},
+      {"out." + dead + "-link.part", true, false},       // not a leftover's name
+      {"out." + dead + "-0123456789abcdee.part", true, false},  // a link
+      {"other." + dead + ".part", false, false},          // another file's
+  };
+  fdattest::WriteFile(dir.file("victim"), "victim's");
+  for (const Leftover& l : leftovers) {
+    if (l.link)
+      ASSERT_EQ(::symlink("victim", dir.file(l.name).c_str()), 0);
+    else
+      fdattest::WriteFile(dir.file(l.name), "left");
+  }
+  ExportFiles files;
+  ASSERT_TRUE(files.WriteFile(dir.file("out"), "new"));
+  ASSERT_TRUE(files.Commit());
+  for (const Leftover& l : leftovers) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(dir.file(l.name).c_str(), &st) != 0, l.removed) << l.name;
+  }
+  EXPECT_EQ(fdattest::ReadFile(dir.file("victim")), "victim's");
+}
+
+// In a folder every user may write, another user plants links under the
+// final names and under every temporary name a guessable scheme would use;
+// the export of this user writes none of the files they point to.
+TEST(ExportFilesTest, LinksPlantedByAnotherUserAreNotFollowed) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string victim = dir.file("victim");
+  fdattest::WriteFile(victim, "root's");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  std::string plant = "cd '" + dir.path() + "' && ln -s victim out";
+  for (pid_t pid = ::getpid() - 5; pid <= ::getpid() + 5; ++pid)
+    plant += " && ln -s victim out." + std::to_string(pid) + ".part";
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"" + plant + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ExportFiles files;
+  ASSERT_TRUE(files.WriteFile(dir.file("out"), "new"));
+  ASSERT_TRUE(files.Commit());
+  EXPECT_EQ(fdattest::ReadFile(victim), "root's");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.file("out").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(fdattest::ReadFile(dir.file("out")), "new");
 }
 
 }  // namespace
