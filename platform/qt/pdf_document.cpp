@@ -1,10 +1,14 @@
 #include "platform/qt/pdf_document.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QString>
 
 KFX_PdfDocument::KFX_PdfDocument(const std::string& path, int dpi, const std::string& title) : path_(path) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -15,13 +19,18 @@ KFX_PdfDocument::KFX_PdfDocument(const std::string& path, int dpi, const std::st
     error_ = "cannot write a PDF without a file name";
     return;
   }
-  const QString file = QString::fromLocal8Bit(path_.c_str());
-  const QFileInfo info(file);
-  if (!info.absoluteDir().exists()) {
-    error_ = "cannot write the PDF " + path_ + ": the folder does not exist";
+  if (!file_.Open(path_, 0666)) {
+    const int error = errno;
+    error_ = "cannot write the PDF " + path_ + ": " +
+             (error == ENOENT ? std::string("the folder does not exist") : std::strerror(error));
     return;
   }
-  writer_ = std::make_unique<QPdfWriter>(file);
+  if (!device_.open(file_.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    error_ = "cannot write the PDF " + path_ + ": " + device_.errorString().toStdString();
+    file_.Discard();
+    return;
+  }
+  writer_ = std::make_unique<QPdfWriter>(&device_);
   writer_->setResolution(dpi > 0 ? dpi : 600);
   writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                      QPageLayout::Inch));
@@ -31,6 +40,8 @@ KFX_PdfDocument::KFX_PdfDocument(const std::string& path, int dpi, const std::st
   if (!surface_->Active()) {
     surface_.reset();
     writer_.reset();
+    device_.close();
+    file_.Discard();
     error_ = "cannot write the PDF " + path_ + ": the file cannot be opened for writing";
     return;
   }
@@ -40,7 +51,15 @@ KFX_PdfDocument::KFX_PdfDocument(const std::string& path, int dpi, const std::st
   ShowSheet();
 }
 
-KFX_PdfDocument::~KFX_PdfDocument() { Close(); }
+KFX_PdfDocument::~KFX_PdfDocument() {
+  if (closed_ || !surface_) return;
+  // Never finished: nothing of it goes into place.
+  surface_->End();
+  surface_.reset();
+  writer_.reset();
+  device_.close();
+  file_.Discard();
+}
 
 void KFX_PdfDocument::ShowSheet() {
   const int top = -(pages_ - 1) * kSheetHeight;
@@ -65,9 +84,26 @@ bool KFX_PdfDocument::Close() {
   if (!surface_) return false;
   surface_->End();
   surface_.reset();
-  writer_.reset();  // flushes and closes the file
-  const QFileInfo info(QString::fromLocal8Bit(path_.c_str()));
-  written_ = info.exists() && info.size() > 0;
-  if (!written_) error_ = "the PDF " + path_ + " was not written";
-  return written_;
+  writer_.reset();  // writes the end of the document into the device
+  const bool flushed = device_.flush() && device_.error() == QFileDevice::NoError;
+  const std::string deviceError = device_.errorString().toStdString();
+  device_.close();
+  // A document that ends before its end marker is cut.
+  char tail[32] = {};
+  const off_t size = ::lseek(file_.Descriptor(), 0, SEEK_END);
+  const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t got = size > 0 ? ::pread(file_.Descriptor(), tail, sizeof tail - 1, from) : 0;
+  const bool whole = got > 0 && std::strstr(tail, "%%EOF") != nullptr;
+  if (!flushed) {
+    error_ = "the PDF " + path_ + " was not written: " + deviceError;
+  } else if (!whole) {
+    error_ = "the PDF " + path_ + " was not written: the document is incomplete";
+  } else if (!file_.Commit(true)) {
+    error_ = "the PDF " + path_ + " was not written: " + std::strerror(errno);
+  } else {
+    written_ = true;
+    return true;
+  }
+  file_.Discard();
+  return false;
 }

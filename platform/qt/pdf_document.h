@@ -6,11 +6,19 @@
 // NewPage() moves to the next sheet. Close() finishes the file and says
 // whether it was written; Error() then tells what went wrong. Needs a
 // QGuiApplication (KFX_QtGuiRuntime).
+//
+// The PDF is written as an unnamed file in the folder of `path` and renamed
+// into place only when it is whole (every write, the end of the file and
+// the flush to the disk checked): a full disk, a crash or a kill leaves an
+// earlier file of that name as it was. A document destroyed unclosed
+// writes nothing.
 
+#include <QFile>
 #include <QPdfWriter>
 #include <memory>
 #include <string>
 
+#include "platform/posix/replace_file.h"
 #include "platform/qt/qt_page_surface.h"
 
 class KFX_PdfDocument {
@@ -31,8 +39,8 @@ class KFX_PdfDocument {
   // Sheets begun so far (the first one is begun when the document opens).
   int PageCount() const { return pages_; }
   bool NewPage();
-  // Finishes the file: true when it exists and is not empty. Later calls
-  // return the first result.
+  // Finishes the file and renames it into place: true when all of it was
+  // written. Later calls return the first result.
   bool Close();
   const std::string& Error() const { return error_; }
   const std::string& Path() const { return path_; }
@@ -42,6 +50,8 @@ class KFX_PdfDocument {
 
   std::string path_;
   std::string error_;
+  KFX_ReplaceFile file_;
+  QFile device_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<KFX_QtPageSurface> surface_;
   int pages_ = 0;

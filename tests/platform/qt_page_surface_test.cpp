@@ -3,6 +3,7 @@
 // realized, the Windows-1252 conversion, and the multi-page PDF.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -10,8 +11,10 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -649,6 +652,59 @@ TEST(QtPdfDocumentTest, ReportsAFileThatCannotBeWritten) {
     EXPECT_FALSE(pdf.Error().empty());
     if (!c.path.empty()) EXPECT_NE(pdf.Error().find(c.path), std::string::npos) << pdf.Error();
   }
+}
+
+// A PDF that cannot be written whole (a full disk, here a file size limit)
+// is reported, and the earlier file of that name stays as it was, as it
+// does when the document is dropped unfinished.
+TEST(QtPdfDocumentTest, AnUnfinishedPdfLeavesTheEarlierFile) {
+  fdattest::TempDir dir;
+  const std::string path = dir.file("report.pdf");
+  fdattest::WriteFile(path, "the earlier report");
+  auto onlyTheReport = [&] {
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      ++entries;
+      EXPECT_EQ(entry.path().string(), path);
+    }
+    EXPECT_EQ(entries, 1);
+  };
+  {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool closed = true;
+    std::string error;
+    {
+      KFX_PdfDocument pdf(path);
+      if (pdf.IsOpen()) {
+        KFX_QtImage noise;
+        ASSERT_TRUE(noise.Create(400, 400, KFX_ImageFormat::Color));
+        for (int y = 0; y < 400; ++y)
+          for (int x = 0; x < 400; ++x) noise.Image().setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+        pdf.Surface()->StretchBitmap(noise, 0, 0, 8000, -8000);
+        closed = pdf.Close();
+        error = pdf.Error();
+      }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(closed);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  EXPECT_EQ(fdattest::ReadFile(path), "the earlier report");
+  onlyTheReport();
+  {
+    KFX_PdfDocument pdf(path);
+    ASSERT_TRUE(pdf.IsOpen());
+    pdf.Surface()->MoveTo(0, 0);
+    pdf.Surface()->LineTo(1000, -1000);
+  }  // never closed
+  EXPECT_EQ(fdattest::ReadFile(path), "the earlier report");
+  onlyTheReport();
 }
 
 // ---------------------------------------------------------------- runtime
