@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/c_number.h"
+#include "platform/posix/replace_file.h"
 #include "platform/posix/write_all.h"
 #include "platform/program_paths.h"
 
@@ -57,6 +59,22 @@ bool LessNoCase(const std::string& a, const std::string& b) {
                                       [](char x, char y) { return Fold(x) < Fold(y); });
 }
 
+// Settings are text: a zero byte or another control character than a tab
+// or a line break means the file is something else or was damaged.
+bool IsText(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+    if (u == 0x7f) return false;
+  }
+  return true;
+}
+
+std::string& DamagedCopy() {
+  static std::string path;
+  return path;
+}
+
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -96,7 +114,7 @@ bool KFX_ConfigFile::Load(std::string& text, std::string* stored) {
   if (fd < 0 && errno == ENOENT) {
     // The first use creates the file (and, for the per-user fallback, its folder).
     if (createFolder_) KFX_MakeFolders(FolderOf(fileName_));
-    int created = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int created = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (created < 0) return false;
     ::close(created);
     return true;
@@ -117,10 +135,16 @@ bool KFX_ConfigFile::Load(std::string& text, std::string* stored) {
   }
   ::close(fd);
   text.resize(got);
+  if (!IsText(text)) {
+    // Kept aside for the user to look at; the settings start again from
+    // their defaults instead of silently losing what follows the damage.
+    const std::string aside = KFX_KeepDamagedAside(fileName_);
+    if (aside.empty()) return false;
+    DamagedCopy() = aside;
+    text.clear();
+    return true;
+  }
   if (stored) *stored = text;
-  // A value is a C string: nothing after an embedded zero byte counts.
-  auto zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
   while (!text.empty() && IsBreak(text.back())) text.pop_back();
   return true;
 }
@@ -155,14 +179,10 @@ bool KFX_ConfigFile::Save(const std::string& text, const std::string* stored) {
 
   // Write a new file beside the old one and rename it into place, so that a
   // failure half-way leaves the previous settings intact.
-  std::string tmp = fileName_ + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = KFX_WriteAll(fd, out.data(), out.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), fileName_.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  KFX_ReplaceFile file;
+  if (!file.Open(fileName_, mode)) return false;
+  if (!KFX_WriteAll(file.Descriptor(), out.data(), out.size()) || ::fchmod(file.Descriptor(), mode) != 0) return false;
+  return file.Commit(true);
 }
 
 std::string KFX_ConfigFile::GetString(const char* key, const char* defaultValue, bool writeDefault) {
@@ -222,6 +242,11 @@ uint32_t KFX_ConfigFile::GetColor(const char* key, uint32_t defaultValue) {
 bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   if (!key) return false;
   if (!value) value = "";
+  // Another program may change the file at the same time: the read, the
+  // change and the rename happen under the file's lock.
+  if (createFolder_) KFX_MakeFolders(FolderOf(fileName_));
+  KFX_FileLock lock(fileName_);
+  if (!lock.Locked() && errno == EWOULDBLOCK) return false;
   std::string text, stored;
   if (!Load(text, &stored)) return false;
   std::size_t hit = FindKeyLine(text, key);
@@ -265,5 +290,7 @@ bool KFX_ConfigFile::KeyExists(const char* text) {
   if (!Load(content)) return false;
   return FindNoCase(content, text) != std::string::npos;
 }
+
+std::string KFX_ConfigFile::TakeDamagedCopyPath() { return std::exchange(DamagedCopy(), std::string()); }
 
 bool KFX_ConfigFile::Remove() { return ::unlink(fileName_.c_str()) == 0; }

@@ -14,6 +14,11 @@
 // Failures are silent, as befits settings: a file that cannot be read gives
 // the defaults, a write that cannot be completed returns false and leaves the
 // previous file untouched (it is replaced by rename, never rewritten in place).
+// Each write reads, changes and renames under an exclusive lock on
+// "<file>.lock", so programs writing the file at once lose no key. A file
+// that is not text (a zero byte, a control character) is kept aside as
+// "<file>.damaged-<date>" and the settings start again from the defaults;
+// TakeDamagedCopyPath tells the program so that it can say it.
 
 #include <cstdint>
 #include <string>
@@ -50,12 +55,16 @@ class KFX_ConfigFile {
   // True when `text` occurs anywhere in the file, without regard to case.
   bool KeyExists(const char* text);
 
+  // The name under which a damaged settings file was kept aside since the
+  // last call (by any store of this process); empty when none was.
+  static std::string TakeDamagedCopyPath();
+
   // Deletes the settings file.
   bool Remove();
 
  private:
-  // The file's text without what follows a zero byte and without trailing
-  // line breaks; `stored`, when given, receives the file's bytes as read.
+  // The file's text without trailing line breaks (empty after a damaged
+  // file was kept aside); `stored`, when given, receives the file's bytes as read.
   bool Load(std::string& text, std::string* stored = nullptr);
   // Writes `text` in the file's form; a file whose bytes are exactly that
   // form (`stored`) is left alone.

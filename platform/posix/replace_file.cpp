@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/write_all.h"
 
@@ -264,4 +265,31 @@ KFX_FileLock::KFX_FileLock(const std::string& path, int timeoutMs) {
 
 KFX_FileLock::~KFX_FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::string KFX_KeepDamagedAside(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    // Never over another file: a link makes the name taken.
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return name;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without hard links.
+    struct stat st;
+    if (errno == EPERM || errno == EOPNOTSUPP) {
+      if (::lstat(name.c_str(), &st) == 0) continue;
+      if (::rename(path.c_str(), name.c_str()) == 0) return name;
+    }
+    return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
 }

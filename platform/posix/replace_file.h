@@ -74,3 +74,8 @@ class KFX_FileLock {
  private:
   int fd_ = -1;
 };
+
+// Keeps a damaged file aside: renames `path` to "<path>.damaged-<date>"
+// (with "-2", "-3"... when that name is taken) and returns the new name;
+// empty (errno set) when it cannot be renamed.
+std::string KFX_KeepDamagedAside(const std::string& path);

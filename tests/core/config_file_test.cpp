@@ -1,6 +1,7 @@
 #include "core/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -91,11 +92,10 @@ TEST_F(ConfigFileTest, StoringTheSameSettingsDoesNotRewriteTheFile) {
   EXPECT_EQ(ReadFile(path), "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n");
 
   // The same settings in another form: LF line ends, a trailing blank line,
-  // another order, or bytes after a zero byte.
+  // another order.
   for (const std::string& handWritten : {"CoverageMap.Colors.ok=65280\nEXPORT.FILTER=1\n"s,
                                          "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n\r\n"s,
-                                         "EXPORT.FILTER=1\r\nCoverageMap.Colors.ok=65280\r\n"s,
-                                         "CoverageMap.Colors.ok=65280\r\nEXPORT.FILTER=1\r\n\0junk"s}) {
+                                         "EXPORT.FILTER=1\r\nCoverageMap.Colors.ok=65280\r\n"s}) {
     WriteFile(path, handWritten);
     SetTimeLongPast(path);
     EXPECT_TRUE(config.SetString("EXPORT.FILTER", "1"));
@@ -289,10 +289,64 @@ TEST_F(ConfigFileTest, FailedRewriteKeepsThePreviousSettings) {
   };
   EXPECT_EXIT(rewriteWithTinyFileLimit(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile(path), before);
-  // No temporary file is left behind.
-  int count = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++count;
-  EXPECT_EQ(count, 1);
+  // No temporary file is left behind: only the settings and their lock file.
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_TRUE(e.path() == path || e.path() == path + ".lock") << e.path();
+}
+
+// A file that is not text is kept aside whole and reported, instead of its
+// settings after the damage silently turning into defaults.
+TEST_F(ConfigFileTest, DamagedFileIsKeptAsideAndReported) {
+  const std::string damaged[] = {"A=1\r\n\0B=2\r\nC=3\r\n"s, "A=1\r\nB=\x01\x02\r\nC=3\r\n"s, "\x7f""ELF\x02\x01\x01"s};
+  for (const std::string& bytes : damaged) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    KFX_ConfigFile::TakeDamagedCopyPath();
+    WriteFile(path, bytes);
+    EXPECT_EQ(config.GetString("C", "default", false), "default");
+    const std::string aside = KFX_ConfigFile::TakeDamagedCopyPath();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.rfind(path + ".damaged-", 0), 0u) << aside;
+    EXPECT_EQ(ReadFile(aside), bytes);
+    // A new file starts from the defaults and takes new settings.
+    ASSERT_TRUE(config.SetString("C", "4"));
+    EXPECT_EQ(ReadFile(path), "C=4\r\n");
+    EXPECT_TRUE(KFX_ConfigFile::TakeDamagedCopyPath().empty());
+    std::filesystem::remove(aside);
+  }
+  // Tabs and high bytes (Windows-1252 text) are text.
+  WriteFile(path, "Name=Espa\xf1ol\tx\r\n");
+  EXPECT_EQ(config.GetString("Name", "", false), "Espa\xf1ol\tx");
+  EXPECT_TRUE(KFX_ConfigFile::TakeDamagedCopyPath().empty());
+}
+
+// Programs that write the same settings file at once lose none of each
+// other's keys.
+TEST_F(ConfigFileTest, ConcurrentWritersLoseNoKey) {
+  constexpr int kWriters = 4, kKeys = 25;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      KFX_ConfigFile own;
+      own.SetFileName(path.c_str());
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k)
+        ok = own.SetInt(("Writer" + std::to_string(w) + ".Key" + std::to_string(k)).c_str(), k) && ok;
+      std::_Exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int w = 0; w < kWriters; ++w)
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string key = "Writer" + std::to_string(w) + ".Key" + std::to_string(k);
+      EXPECT_EQ(config.GetInt(key.c_str(), -1, false), k) << key;
+    }
 }
 
 TEST(ConfigFileNameTest, FileNameFollowsTheProgram) {
