@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/c_number.h"
+#include "platform/posix/replace_file.h"
 
 namespace {
 bool Is(const TiXmlNode* node, const char* name) { return node && name && std::strcmp(node->Value(), name) == 0; }
@@ -32,16 +33,9 @@ bool KFX_XML::Load(const char* fileName) {
 bool KFX_XML::Save() {
   std::string name = document_->Value();
   if (name.empty()) return false;
-  std::string temporary = name + ".tmp";
-  if (!document_->SaveFile(temporary.c_str())) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  TiXmlPrinter printer;
+  document_->Accept(&printer);
+  return KFX_ReplaceFileContents(name, std::string_view(printer.CStr(), printer.Size()));
 }
 
 TiXmlNode* KFX_XML::FindElement(const char* name) { return FindElement(Top(), name); }
