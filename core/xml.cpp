@@ -1,6 +1,7 @@
 #include "core/xml.h"
 
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,17 @@ bool KFX_XML::Load(const char* fileName) {
 bool KFX_XML::Save() {
   std::string name = document_->Value();
   if (name.empty()) return false;
-  TiXmlPrinter printer;
-  document_->Accept(&printer);
-  return KFX_ReplaceFileContents(name, std::string_view(printer.CStr(), printer.Size()));
+  KFX_ReplaceFile file;
+  if (!file.Open(name)) return false;
+  const int fd = file.Reopen(true);
+  std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  if (!stream) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const bool written = document_->SaveFile(stream) && std::fflush(stream) == 0 && !std::ferror(stream);
+  const bool closed = std::fclose(stream) == 0;
+  return written && closed && file.Commit();
 }
 
 TiXmlNode* KFX_XML::FindElement(const char* name) { return FindElement(Top(), name); }
