@@ -46,7 +46,7 @@ void DebugFile::Fail(int error) {
 bool DebugFile::EnsureOpen() {
   if (fd_ >= 0) return true;
   if (failed_) return false;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     Fail(errno);
     return false;
@@ -57,7 +57,7 @@ bool DebugFile::EnsureOpen() {
 void DebugFile::Truncate() {
   if (!enabled_ || failed_) return;
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(errno);
 }
 

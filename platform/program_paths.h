@@ -32,7 +32,9 @@ std::string KFX_UserDataFolder();
 // leading dot of the file name do not count as extensions.
 std::string KFX_ReplaceExtension(const std::string& path, const char* ext);
 
-// True when the folder exists and the process may create files in it.
+// True when the folder exists, the process may create files in it, and no
+// other user may: it belongs to this user and neither its group nor others
+// may write it.
 bool KFX_FolderIsWritable(const std::string& folder);
 
 // Creates the folder and its missing parents; true when it exists afterwards.

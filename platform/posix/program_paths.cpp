@@ -64,6 +64,9 @@ std::string KFX_ReplaceExtension(const std::string& path, const char* ext) {
 bool KFX_FolderIsWritable(const std::string& folder) {
   struct stat st;
   if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // A folder that other users may write (shared media, a group share) is
+  // not this user's: files there could be planted or replaced by others.
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 

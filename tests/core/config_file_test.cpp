@@ -1,4 +1,5 @@
 #include "core/config_file.h"
+#include "platform/program_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -347,6 +348,36 @@ TEST_F(ConfigFileTest, ConcurrentWritersLoseNoKey) {
       const std::string key = "Writer" + std::to_string(w) + ".Key" + std::to_string(k);
       EXPECT_EQ(config.GetInt(key.c_str(), -1, false), k) << key;
     }
+}
+
+// Settings and logs go beside the program only in a folder of this user's
+// that nobody else may write: in shared media or a group share another user
+// could plant the settings (a log file named anywhere) or links.
+TEST(ConfigFileNameTest, OnlyAPrivateFolderCountsAsWritable) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool anotherOwner;
+    bool writable;
+  } cases[] = {
+      {"the user's own folder", 0755, false, true},
+      {"writable by everyone", 0777, false, false},
+      {"writable by everyone, sticky", 01777, false, false},
+      {"writable by the group", 0775, false, false},
+      {"another user's folder", 0755, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdattest::TempDir dir;
+    const std::string folder = dir.file("program");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.anotherOwner) {
+      if (::geteuid() != 0) continue;  // only root can give a folder away
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(KFX_FolderIsWritable(folder), c.writable);
+  }
 }
 
 TEST(ConfigFileNameTest, FileNameFollowsTheProgram) {
