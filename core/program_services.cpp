@@ -1,6 +1,8 @@
 #include "core/program_services.h"
 
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -70,7 +72,11 @@ void KFX_ProgramServices::Start() {
   }
   ReadConfig();
   if (debugMode_) {
-    if (debugLogFile_ && !logFile_) logFile_ = std::fopen(logFileName_.c_str(), "ae");
+    if (debugLogFile_ && !logFile_) {
+      // Appended to, never through a link.
+      const int fd = ::open(logFileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd >= 0 && !(logFile_ = ::fdopen(fd, "a"))) ::close(fd);
+    }
     const std::string stars(75, '*');
     DebugPrint(" ");
     DebugPrint(" ");
@@ -120,7 +126,15 @@ void KFX_ProgramServices::ReadConfig() {
     std::string address = config_.GetString("ProgramServices.DebugSocketAddress", "127.0.0.1", true);
     if (address.size() > 15) address.resize(15);
     int port = config_.GetInt("ProgramServices.DebugSocketPort", 4000, true);
-    ConnectDebugSocket(address.c_str(), port);
+    // Whoever listens at the port reads paths and error texts: the socket is
+    // for a user who asked for debug output.
+    if (debugMode_) {
+      ConnectDebugSocket(address.c_str(), port);
+    } else {
+      CloseDebugSocket();
+    }
+  } else {
+    CloseDebugSocket();
   }
   formats_.ReadConfig(config_);
   for (auto* ext : extensions_) ext->ReadConfigAfterSocket(config_);
@@ -131,8 +145,14 @@ bool KFX_ProgramServices::ConnectDebugSocket(const char* address, int port) {
   return socket_.Connect(address, port);
 }
 
+void KFX_ProgramServices::CloseDebugSocket() {
+  std::lock_guard<std::mutex> guard(SocketLock());
+  socket_.Close();
+}
+
 void KFX_ProgramServices::SendToSocket(const char* text) {
-  if (!socket_.IsConnected()) return;
+  // Nothing goes out while debug output is off, error texts included.
+  if (!debugMode_ || !socket_.IsConnected()) return;
   std::string line(text);
   std::size_t n = line.size();
   if (!(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n')) line += "\r\n";
@@ -171,7 +191,7 @@ void KFX_ProgramServices::ReportError(KFX_Error error) {
   error.FormatText(text, sizeof text);
   switch (error.Severity()) {
     case Informative:
-      if (debugMode_) SendToSocket(text);
+      SendToSocket(text);
       break;
     case UserInformative:
       SendToSocket(text);

@@ -4,8 +4,10 @@
 // debug socket, and receives every error report of the program (while it
 // exists its ReportError is the error sink of KFX_Error::Report):
 //   1 Informative      - debug socket only, in debug mode
-//   2 UserInformative  - debug socket, then a message box, always
+//   2 UserInformative  - debug socket in debug mode, then a message box, always
 //   3 NonCritical      - debug socket and a message box, in debug mode only
+// The debug socket is connected by ReadConfig only in debug mode, and
+// nothing is sent on it while debug mode is off.
 //   4 Critical         - a message box, then the process ends with exit code -1
 // It hands out the program's message switchboard and has a sender identifier
 // of its own: Start ends by sending "ProgramStart" to that identifier, Stop begins
@@ -73,8 +75,11 @@ class KFX_ProgramServices {
   void DebugPrint(const char* text, bool visibleControls = false);
   void DebugPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Reads the settings; connects the debug socket when debug mode and the
+  // socket are on, else closes it.
   void ReadConfig();
   bool ConnectDebugSocket(const char* address, int port);
+  void CloseDebugSocket();
   KFX_ConfigFile& GetConfigFile() { return config_; }
   // The program's switchboard, KFX_ProgramSwitchboard().
   KFX_MessageSwitchboard& GetSwitchboard() { return KFX_ProgramSwitchboard(); }

@@ -63,7 +63,7 @@ for language_entry in "${languages[@]}"; do
       continue
     fi
     check "$language, $name" "$dir/expected" "$file"
-    if [ -n "$(find "$dir/settings folder" -name 'FdatViewer.ini.*')" ]; then
+    if [ -n "$(find "$dir/settings folder" -name 'FdatViewer.ini.*' ! -name 'FdatViewer.ini.lock')" ]; then
       echo "FAILED: $language, $name: a temporary file was left behind"
       failures=$((failures + 1))
     fi
@@ -117,6 +117,25 @@ if [ "$(id -u)" -ne 0 ]; then
   printf 'A=1\r\n' >"$work/refuse/read-only"
   chmod 0444 "$work/refuse/read-only"
   refuse "a read-only file" "$work/refuse/read-only"
+fi
+
+# A program that writes the settings at the same time, under the settings'
+# lock (as the viewer does), loses nothing to the installer: the installer
+# waits for the lock and then reads what that program wrote.
+mkdir -p "$work/concurrent"
+shared="$work/concurrent/FdatViewer.ini"
+printf 'A=1\r\n' >"$shared"
+flock "$shared.lock" sh -c "sleep 1; printf 'A=1\\r\\nWritten.Meanwhile=1\\r\\n' >'$shared.new' && mv '$shared.new' '$shared'" &
+holder=$!
+sleep 0.3
+"$bin/Setup Spanish" --settings-only "$shared" >/dev/null 2>&1
+wait "$holder"
+if grep -q '^Written.Meanwhile=1' "$shared" && grep -q '^Language.Current=' "$shared"; then
+  echo "ok: a concurrent writer's key and the language both stay"
+else
+  echo "FAILED: a concurrent writer's key or the language was lost:"
+  od -c "$shared" | sed 's/^/    /'
+  failures=$((failures + 1))
 fi
 
 # Arguments it does not know are refused.
