@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
@@ -73,6 +76,33 @@ int Export(const std::string& option, const std::string& job, const std::string&
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+  std::string full = path;
+  if (path.empty() || path[0] != '/') {
+    char* folder = ::getcwd(nullptr, 0);
+    if (!folder) return "";
+    full = std::string(folder) + "/" + path;
+    std::free(folder);
+  }
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= full.size();) {
+    size_t end = full.find('/', at);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string absolute;
+  for (const std::string& part : parts) absolute += "/" + part;
+  return absolute.empty() ? std::string("/") : absolute;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string UsageText() {
   return KFX_LoadString(IDS_COMMAND_USAGE);

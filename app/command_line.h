@@ -23,6 +23,16 @@ struct CommandLineHooks {
   std::function<void()> saved;
 };
 
+// A file's name is the bytes the file system holds, which need not be UTF-8:
+// paths stay bytes from the arguments to open(). (A QString decodes a name
+// as UTF-8 and puts U+FFFD for what is not, which names another file.)
+// `path` made absolute against the working folder, with "." parts, ".."
+// parts and repeated slashes taken out as written (links are not followed);
+// "" when the working folder is unknown.
+std::string AbsolutePath(const std::string& path);
+// The last part of a path, its file name.
+std::string FileNameOf(const std::string& path);
+
 // The usage message, lines joined by line breaks.
 std::string UsageText();
 

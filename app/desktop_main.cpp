@@ -13,6 +13,8 @@
 #include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_app.h"
 #include "app/pdf_report.h"
+#include "app/shell_registration.h"
+#include "platform/program_paths.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/qt_gui_runtime.h"
 #include "platform/qt/qt_user_profile.h"
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is reported like
   // any other failed write, instead of ending the program on the spot.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The home installer registers the program it installed with the desktop.
+  if (args.size() == 1 && args[0] == "--register-desktop")
+    return RunDesktopRegistration(QByteArray::fromStdString(KFX_ProgramPath()));
   if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
 
   // The language library the settings name, for the usage message and the

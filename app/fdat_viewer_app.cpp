@@ -15,6 +15,7 @@
 
 #include "app/command_icons.h"
 #include "app/command_ids.h"
+#include "app/command_line.h"
 #include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
@@ -103,7 +104,8 @@ namespace {
 QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 // The command of a request that names a job log, its path made absolute
-// (the viewer that carries it out works in another folder).
+// (the viewer that carries it out works in another folder) and kept as the
+// bytes it was given.
 std::optional<ShellCommand> CommandOf(const ShellRequest& request) {
   ShellCommand command;
   switch (request.kind) {
@@ -113,7 +115,7 @@ std::optional<ShellCommand> CommandOf(const ShellRequest& request) {
     case ShellRequest::Kind::Shape: command.kind = ShellCommand::Kind::Shape; break;
     default: return std::nullopt;
   }
-  command.path = QFileInfo(FromLocal(request.path)).absoluteFilePath();
+  command.path = QByteArray::fromStdString(AbsolutePath(request.path));
   command.printer = FromLocal(request.printer);
   command.driver = FromLocal(request.driver);
   command.port = FromLocal(request.port);
@@ -138,11 +140,13 @@ std::optional<int> Forward(const std::optional<ShellCommand>& command) {
 
 // The per-user desktop integration, unless the package did it for everyone.
 void RegisterWithTheDesktop() {
-  const QString program = QFile::decodeName(QByteArray::fromStdString(KFX_ProgramPath()));
-  if (program.isEmpty() || RunsFromSystemInstall(program)) return;
-  const ShellRegistrationResult result = RegisterShellFileTypes(UserDataHome(), program);
+  const QByteArray program = QByteArray::fromStdString(KFX_ProgramPath());
+  if (program.isEmpty()) return;
+  const ShellRegistrationResult result = RegisterProgram(UserDataHome(), program);
   for (const QString& file : result.written)
     theProgramServices.DebugPrintf("Shell registration: wrote %s", file.toUtf8().constData());
+  for (const QString& file : result.removed)
+    theProgramServices.DebugPrintf("Shell registration: removed %s", file.toUtf8().constData());
 }
 
 }  // namespace
@@ -216,10 +220,18 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
           // Another viewer started at the same moment and listens: it takes
           // the job log; a second hidden viewer would wait for nothing.
           ended = Forward(command);
-          if (!ended && request.kind == ShellRequest::Kind::Dde) ended = 1;
+          if (!ended && request.kind == ShellRequest::Kind::Dde) {
+            std::fprintf(stderr, "FdatViewer: another viewer takes the desktop's commands at %s; this one ends\n",
+                         QFile::encodeName(ShellSocketPath()).constData());
+            ended = 1;
+          }
           break;
         case ShellChannelServer::ListenResult::Refused:
-          if (request.kind == ShellRequest::Kind::Dde) ended = 1;
+          if (request.kind == ShellRequest::Kind::Dde) {
+            std::fprintf(stderr, "FdatViewer: cannot take the desktop's commands (%s); this one ends\n",
+                         channel.Error().toLocal8Bit().constData());
+            ended = 1;
+          }
           break;
         case ShellChannelServer::ListenResult::Listening: break;
       }

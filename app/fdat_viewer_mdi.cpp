@@ -1,5 +1,7 @@
 #include "app/fdat_viewer_mdi.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -20,6 +22,7 @@
 
 #include "app/about_dialog.h"
 #include "app/command_ids.h"
+#include "app/command_line.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_frame.h"
 #include "app/fdat_viewer_view.h"
@@ -43,7 +46,11 @@ namespace {
 QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
-bool IsFile(const std::string& path) { return QFileInfo(ToQt(path)).isFile(); }
+// Paths stay bytes (see AbsolutePath).
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // The default layout beside the program (the profile's default).
 std::string ProgramLayoutPath() { return KFX_ExecutableFolder() + "DefaultLayout.flyx"; }
@@ -131,7 +138,7 @@ void CFdatViewerMDI::LoadDefaultLayout() {
   // The profile's layout when it is there, else the one beside the program.
   std::string path = layoutPath_;
   if (!IsFile(path)) path = ProgramLayoutPath();
-  if (IsFile(path)) path = FromQt(QFileInfo(ToQt(path)).absoluteFilePath());
+  if (IsFile(path)) path = AbsolutePath(path);
   layoutPath_ = path;
   if (TheMasterReport().LoadTemplate(path.c_str())) {
     layoutError_.clear();
@@ -288,8 +295,7 @@ std::vector<CFdatViewerView*> CFdatViewerMDI::Views() const {
 }
 
 bool CFdatViewerMDI::OpenDocument(const std::string& path) {
-  const QFileInfo info(ToQt(path));
-  const std::string absolute = FromQt(info.absoluteFilePath());
+  const std::string absolute = AbsolutePath(path);
   // A job log that is open already: bring up its window.
   for (CFdatViewerView* view : Views()) {
     const TALVO::REPORT::TEMPLATE* report = view->Document()->Report();
@@ -315,14 +321,15 @@ bool CFdatViewerMDI::OpenDocument(const std::string& path) {
     RemoveRecentFile(absolute);
     return false;
   }
-  document->SetTitle(FromQt(info.fileName()));
+  document->SetTitle(FileNameOf(absolute));
   AddView(document);
   AddRecentFile(absolute);
   if (!document->JobLogRead())
     PostMessage(KFX_Format(KFX_LoadString(IDS_NOT_A_JOB_LOG).c_str(), path.c_str()),
                 KFX_LoadString(IDS_APP_TITLE));
   statusBar()->showMessage(
-      fdat_dialogs::StringText(IDS_STATUS_SHEETS, {info.fileName(), QString::number(document->PageCount())}), 5000);
+      fdat_dialogs::StringText(IDS_STATUS_SHEETS, {ToQt(document->Title()), QString::number(document->PageCount())}),
+      5000);
   return true;
 }
 
@@ -458,10 +465,9 @@ void CFdatViewerMDI::ChooseLayout() {
   // The layout is tried on a report of its own first: a file that is not a
   // layout (or cannot be read) leaves the master's layout as it is, and the
   // user is told instead of the choice going nowhere.
-  const QFileInfo info(ToQt(path));
-  const std::string full = FromQt(info.absoluteFilePath());
+  const std::string full = AbsolutePath(path);
   TALVO::REPORT::TEMPLATE trial;
-  const bool readable = info.isFile() && trial.LoadTemplate(full.c_str());
+  const bool readable = IsFile(full) && trial.LoadTemplate(full.c_str());
   // A layout draws something: its header, job or product sections hold items.
   const TALVO::REPORT::SECTION* product = trial.GetProductSection(0);
   const bool layout = readable && (trial.GetHeaderSection()->items.GetCount() > 0 ||

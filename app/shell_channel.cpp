@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QStringDecoder>
 
@@ -68,10 +70,9 @@ bool SplitPrintTo(const QByteArray& body, ShellCommand& command) {
     rest.truncate(at);
   }
   if (rest.isEmpty() || fields[0].isEmpty()) return false;
-  const auto path = DecodeUtf8(rest), printer = DecodeUtf8(fields[0]), driver = DecodeUtf8(fields[1]),
-             port = DecodeUtf8(fields[2]);
-  if (!path || !printer || !driver || !port) return false;
-  command.path = *path;
+  const auto printer = DecodeUtf8(fields[0]), driver = DecodeUtf8(fields[1]), port = DecodeUtf8(fields[2]);
+  if (!printer || !driver || !port) return false;
+  command.path = rest;
   command.printer = *printer;
   command.driver = *driver;
   command.port = *port;
@@ -102,7 +103,43 @@ bool FolderIsSafe(const QString& folder, QString* why) {
 
 void Trace(const QString& text) { theProgramServices.DebugPrintf("Command channel: %s", text.toUtf8().constData()); }
 
+// A local server that hands each connection over as its descriptor: a
+// client that closes its side after its line still gets the answer, which a
+// QLocalSocket, closing on the end of its input, could not send.
+class DescriptorServer : public QLocalServer {
+ public:
+  DescriptorServer(std::function<void(int)> take, QObject* parent) : QLocalServer(parent), take_(std::move(take)) {}
+
+ protected:
+  void incomingConnection(quintptr descriptor) override { take_(int(descriptor)); }
+
+ private:
+  std::function<void(int)> take_;
+};
+
 }  // namespace
+
+// One connected client: its socket, what it sent that is not yet handled,
+// and the time it has for a complete line.
+class ShellChannelServer::Client : public QObject {
+ public:
+  Client(int descriptor, QObject* parent)
+      : QObject(parent), fd(descriptor), reader(descriptor, QSocketNotifier::Read, this), idle(this) {
+    idle.setSingleShot(true);
+  }
+  ~Client() override {
+    reader.setEnabled(false);
+    ::close(fd);
+  }
+
+  const int fd;
+  QSocketNotifier reader;
+  QTimer idle;
+  QByteArray buffer;
+  bool waiting = false;  // a line of it waits for its answer
+  bool ended = false;    // it closed its side of the connection
+  bool dropped = false;  // answered "failed" for good; what it sends is thrown away
+};
 
 std::optional<ShellCommand> ParseShellCommand(const QByteArray& line) {
   if (line.size() > kShellLineLimit || HasControlCharacter(line) || !line.endsWith(kSuffix)) return std::nullopt;
@@ -117,9 +154,7 @@ std::optional<ShellCommand> ParseShellCommand(const QByteArray& line) {
     if (command.kind == ShellCommand::Kind::PrintTo) {
       if (!SplitPrintTo(body, command)) return std::nullopt;
     } else {
-      const auto path = DecodeUtf8(body);
-      if (!path) return std::nullopt;
-      command.path = *path;
+      command.path = body;
     }
     if (command.path.isEmpty()) return std::nullopt;
     return command;
@@ -136,7 +171,7 @@ std::optional<QByteArray> FormatShellCommand(const ShellCommand& command) {
     case ShellCommand::Kind::PrintTo: line = "[printto(\""; break;
     case ShellCommand::Kind::Shape: line = "[shape(\""; break;
   }
-  line += command.path.toUtf8();
+  line += command.path;
   if (command.kind == ShellCommand::Kind::PrintTo) {
     for (const QString* field : {&command.printer, &command.driver, &command.port}) {
       if (field->contains(QLatin1Char('"')) || HasControlCharacter(*field)) return std::nullopt;
@@ -189,7 +224,11 @@ ForwardResult ForwardShellCommand(const QString& socketPath, const QByteArray& l
     socket.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
   }
   socket.abort();
-  return answer.startsWith("ok\n") ? ForwardResult::Ok : ForwardResult::Failed;
+  if (answer.startsWith("ok\n")) return ForwardResult::Ok;
+  if (answer.startsWith("failed\n")) return ForwardResult::Failed;
+  // Closed, refused or not answered: nobody took the command.
+  Trace(QStringLiteral("no answer at %1").arg(socketPath));
+  return ForwardResult::NoViewer;
 }
 
 // ---- the listening end --------------------------------------------------------
@@ -210,9 +249,11 @@ void ShellChannelServer::Close() {
 
 ShellChannelServer::ListenResult ShellChannelServer::Listen(const QString& socketPath) {
   Close();
+  error_.clear();
   QString why;
   if (!PrepareShellSocketFolder(QFileInfo(socketPath).absolutePath(), &why)) {
     Trace(why + QStringLiteral("; commands from the desktop are not taken"));
+    error_ = why;
     return ListenResult::Refused;
   }
   // Viewers that start together take turns: whoever comes first listens,
@@ -220,7 +261,8 @@ ShellChannelServer::ListenResult ShellChannelServer::Listen(const QString& socke
   const int lock = ::open(QFile::encodeName(QFileInfo(socketPath).absolutePath() + QStringLiteral("/lock")).constData(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-    Trace(QStringLiteral("cannot lock %1: %2").arg(socketPath, QString::fromLocal8Bit(strerror(errno))));
+    error_ = QStringLiteral("cannot lock %1: %2").arg(socketPath, QString::fromLocal8Bit(strerror(errno)));
+    Trace(error_);
     if (lock >= 0) ::close(lock);
     return ListenResult::Refused;
   }
@@ -242,101 +284,164 @@ ShellChannelServer::ListenResult ShellChannelServer::ListenLocked(const QString&
     Trace(QStringLiteral("replacing the stale socket %1").arg(socketPath));
     QLocalServer::removeServer(socketPath);
   }
-  server_ = new QLocalServer(this);
+  server_ = new DescriptorServer([this](int fd) { Accept(fd); }, this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   server_->setMaxPendingConnections(kMaxClients);
-  connect(server_, &QLocalServer::newConnection, this, &ShellChannelServer::Accept);
   if (server_->listen(socketPath)) {
     socketPath_ = server_->fullServerName();
     return ListenResult::Listening;
   }
-  Trace(QStringLiteral("cannot listen at %1: %2").arg(socketPath, server_->errorString()));
+  error_ = QStringLiteral("cannot listen at %1: %2").arg(socketPath, server_->errorString());
+  Trace(error_);
   Close();
   return ListenResult::Refused;
 }
 
-void ShellChannelServer::Accept() {
-  while (server_ && server_->hasPendingConnections()) {
-    QLocalSocket* socket = server_->nextPendingConnection();
-    if (!socket) break;
-    if (findChildren<QLocalSocket*>().size() > kMaxClients) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    socket->setParent(this);
-    // Qt stops reading from the socket when this much waits in its buffer.
-    socket->setReadBufferSize(kShellLineLimit + 1);
-    socket->setProperty("fdatBuffer", QByteArray());
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-      Read(socket);
-      socket->deleteLater();
-    });
-    Read(socket);
-  }
-}
-
-void ShellChannelServer::Read(QLocalSocket* socket) {
-  // A dropped client's bytes are thrown away until the connection closes.
-  if (socket->property("fdatDropped").toBool()) {
-    socket->readAll();
+void ShellChannelServer::Accept(int fd) {
+  // One more than the channel holds is closed at once, unanswered: its
+  // launch does the work itself.
+  if (clients_.size() >= size_t(kMaxClients) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    ::close(fd);
     return;
   }
-  // One line of a client at a time: the next one is read when this one is answered.
-  if (socket->property("fdatWaiting").toBool() && socket->state() == QLocalSocket::ConnectedState) return;
-  QByteArray buffer = socket->property("fdatBuffer").toByteArray();
-  for (;;) {
-    const qsizetype end = buffer.indexOf('\n');
-    if (end >= 0) {
-      if (end > kShellLineLimit) break;
-      QByteArray line = buffer.left(end);
-      buffer.remove(0, end + 1);
-      socket->setProperty("fdatBuffer", buffer);
-      socket->setProperty("fdatWaiting", true);
-      pending_.emplace_back(socket, std::move(line));
-      if (socket->state() == QLocalSocket::ConnectedState) break;
-      continue;
-    }
-    if (buffer.size() > kShellLineLimit || socket->bytesAvailable() <= 0) break;
-    buffer += socket->read(kShellLineLimit + 1 - buffer.size());
-  }
-  socket->setProperty("fdatBuffer", buffer);
-  const qsizetype newline = buffer.indexOf('\n');
-  if ((newline < 0 && buffer.size() > kShellLineLimit) || newline > kShellLineLimit) {
-    Trace(QStringLiteral("a line longer than %1 bytes; the client is dropped").arg(kShellLineLimit));
-    Drop(socket);
-  }
-  QMetaObject::invokeMethod(this, &ShellChannelServer::HandlePending, Qt::QueuedConnection);
+  const quint64 id = nextClient_++;
+  auto* client = new Client(fd, this);
+  clients_[id] = client;
+  connect(&client->reader, &QSocketNotifier::activated, this, [this, id] { Read(id); });
+  connect(&client->idle, &QTimer::timeout, this, [this, id] {
+    Trace(QStringLiteral("no command within %1 ms; the client is dropped").arg(kShellIdleLimitMs));
+    Drop(id);
+  });
+  client->idle.start(kShellIdleLimitMs);
 }
 
-void ShellChannelServer::Drop(QLocalSocket* socket) {
-  socket->setProperty("fdatDropped", true);
-  socket->setProperty("fdatBuffer", QByteArray());
-  if (socket->state() == QLocalSocket::ConnectedState) {
-    socket->write("failed\n");
-    socket->flush();
-    // Closing on bytes not yet read would reset the connection, and a client
-    // that is still writing could lose the answer: read and discard what it
-    // sends for a moment, then close.
-    QTimer::singleShot(kDropGraceMs, socket, [socket] { socket->disconnectFromServer(); });
+void ShellChannelServer::Read(quint64 id) {
+  const auto found = clients_.find(id);
+  if (found == clients_.end()) return;
+  Client& client = *found->second;
+  char scratch[4096];
+  // A dropped client's bytes are thrown away until the connection closes.
+  if (client.dropped) {
+    for (;;) {
+      const ssize_t n = ::recv(client.fd, scratch, sizeof scratch, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Remove(id);
+      return;
+    }
   }
+  // One line of a client at a time: the next one is read when this one is
+  // answered.
+  if (client.waiting) {
+    client.reader.setEnabled(false);
+    return;
+  }
+  while (!client.ended && !client.buffer.contains('\n') && client.buffer.size() <= kShellLineLimit) {
+    const qsizetype room = std::min<qsizetype>(qsizetype(sizeof scratch), kShellLineLimit + 1 - client.buffer.size());
+    const ssize_t n = ::recv(client.fd, scratch, size_t(room), 0);
+    if (n > 0) {
+      client.buffer.append(scratch, n);
+    } else if (n == 0) {
+      // The client closed its side; what it sent is still answered.
+      client.ended = true;
+      client.reader.setEnabled(false);
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;
+    } else {
+      Remove(id);
+      return;
+    }
+  }
+  const qsizetype end = client.buffer.indexOf('\n');
+  if ((end < 0 && client.buffer.size() > kShellLineLimit) || end > kShellLineLimit) {
+    Trace(QStringLiteral("a line longer than %1 bytes; the client is dropped").arg(kShellLineLimit));
+    Drop(id);
+    return;
+  }
+  if (end >= 0) {
+    QByteArray line = client.buffer.left(end);
+    client.buffer.remove(0, end + 1);
+    client.waiting = true;
+    client.idle.stop();
+    client.reader.setEnabled(false);
+    pending_.emplace_back(id, std::move(line));
+    QMetaObject::invokeMethod(this, &ShellChannelServer::HandlePending, Qt::QueuedConnection);
+    return;
+  }
+  if (client.ended) {
+    // Closed in the middle of a line: that command cannot be carried out.
+    if (!client.buffer.isEmpty()) Answer(id, false);
+    Remove(id);
+  }
+}
+
+void ShellChannelServer::Answer(quint64 id, bool ok) {
+  const auto found = clients_.find(id);
+  if (found == clients_.end()) return;
+  const char* text = ok ? "ok\n" : "failed\n";
+  const size_t size = strlen(text);
+  ssize_t sent;
+  do {
+    sent = ::send(found->second->fd, text, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  // A client that leaves its answers unread, or has gone, is closed.
+  if (sent != ssize_t(size)) Remove(id);
+}
+
+void ShellChannelServer::Drop(quint64 id) {
+  const auto found = clients_.find(id);
+  if (found == clients_.end() || found->second->dropped) return;
+  Client& client = *found->second;
+  client.dropped = true;
+  client.buffer.clear();
+  client.idle.stop();
+  Answer(id, false);
+  if (clients_.find(id) == clients_.end()) return;
+  // The answer, then the end of the connection. Closing on bytes not yet
+  // read would reset the connection, and a client that is still writing
+  // could lose the answer: what it sends is read and thrown away until it
+  // closes, for a moment at most.
+  ::shutdown(client.fd, SHUT_WR);
+  if (!client.ended) client.reader.setEnabled(true);
+  QTimer::singleShot(client.ended ? 0 : kDropGraceMs, &client, [this, id] { Remove(id); });
+}
+
+void ShellChannelServer::Remove(quint64 id) {
+  const auto found = clients_.find(id);
+  if (found == clients_.end()) return;
+  Client* client = found->second;
+  clients_.erase(found);
+  client->reader.setEnabled(false);
+  client->idle.stop();
+  // Not while its notifier or timer may be the one calling.
+  client->deleteLater();
 }
 
 void ShellChannelServer::HandlePending() {
   if (handling_) return;
   handling_ = true;
   while (!pending_.empty()) {
-    auto [client, line] = std::move(pending_.front());
+    auto [id, line] = std::move(pending_.front());
     pending_.pop_front();
     const bool ok = handler_(line);
     // The client may have gone while its command ran.
-    if (client && client->state() == QLocalSocket::ConnectedState && !client->property("fdatDropped").toBool()) {
-      client->write(ok ? "ok\n" : "failed\n");
-      client->flush();
-      client->setProperty("fdatWaiting", false);
-      Read(client);
+    const auto found = clients_.find(id);
+    if (found == clients_.end() || found->second->dropped) continue;
+    Answer(id, ok);
+    const auto still = clients_.find(id);
+    if (still == clients_.end()) continue;
+    Client& client = *still->second;
+    client.waiting = false;
+    if (client.ended && client.buffer.isEmpty()) {
+      Remove(id);
+      continue;
     }
+    client.idle.start(kShellIdleLimitMs);
+    if (!client.ended) client.reader.setEnabled(true);
+    // Lines that came with this one.
+    Read(id);
   }
   handling_ = false;
 }

@@ -1,9 +1,14 @@
 #include "app/shell_commands.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
+#include <cstdlib>
 
 #include "app/fdat_viewer_app.h"
 #include "app/fdat_viewer_doc.h"
@@ -32,16 +37,23 @@ uint32_t BoxText(ShellCommand::Kind kind) {
 
 CShellCommands::CShellCommands(CFdatViewerMDI& frame, bool userControl) : frame_(frame), userControl_(userControl) {}
 
-std::optional<QString> CShellCommands::JobLogPath(const QString& path) {
-  if (!QFileInfo(path).isAbsolute()) return std::nullopt;
-  const QFileInfo info(path);
-  const QString canonical = info.canonicalFilePath();
-  if (canonical.isEmpty()) return std::nullopt;
-  const QFileInfo target(canonical);
-  if (!target.isFile() || !target.fileName().endsWith(QLatin1String(".fdat"), Qt::CaseInsensitive)) return std::nullopt;
+std::optional<std::string> CShellCommands::JobLogPath(const QByteArray& path) {
+  if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
+  char* resolved = ::realpath(path.constData(), nullptr);
+  if (!resolved) return std::nullopt;
+  const std::string canonical = resolved;
+  std::free(resolved);
+  struct stat st;
+  if (::stat(canonical.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  static constexpr char kExtension[] = ".fdat";
+  const size_t extension = sizeof kExtension - 1;
+  const std::string name = canonical.substr(canonical.rfind('/') + 1);
+  if (name.size() < extension || ::strcasecmp(name.c_str() + name.size() - extension, kExtension) != 0)
+    return std::nullopt;
   // Readable by us, not merely by its mode bits.
-  QFile file(canonical);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const int fd = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
   return canonical;
 }
 
@@ -55,9 +67,9 @@ bool CShellCommands::OnDDECommand(const QByteArray& command) {
 }
 
 bool CShellCommands::Run(const ShellCommand& command) {
-  const std::optional<QString> path = JobLogPath(command.path);
+  const std::optional<std::string> path = JobLogPath(command.path);
   if (!path) {
-    theProgramServices.DebugPrintf("Command channel: %s is not a readable job log", ToLocal(command.path).c_str());
+    theProgramServices.DebugPrintf("Command channel: %s is not a readable job log", command.path.constData());
     return false;
   }
   FVMessageBox box;
@@ -77,19 +89,19 @@ bool CShellCommands::Run(const ShellCommand& command) {
   return false;
 }
 
-bool CShellCommands::Open(const QString& path) {
+bool CShellCommands::Open(const std::string& path) {
   // The user gets the window, and with it the program.
   if (!frame_.isVisible()) frame_.show();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) frame_.raise();
   frame_.activateWindow();
   userControl_ = true;
-  return frame_.OpenDocument(ToLocal(path));
+  return frame_.OpenDocument(path);
 }
 
-bool CShellCommands::Print(const ShellCommand& command, const QString& path) {
+bool CShellCommands::Print(const ShellCommand& command, const std::string& path) {
   ShellRequest request;
   request.kind = command.kind == ShellCommand::Kind::PrintTo ? ShellRequest::Kind::PrintTo : ShellRequest::Kind::Print;
-  request.path = ToLocal(path);
+  request.path = path;
   request.printer = ToLocal(command.printer);
   request.driver = ToLocal(command.driver);
   request.port = ToLocal(command.port);
@@ -101,9 +113,9 @@ bool CShellCommands::Print(const ShellCommand& command, const QString& path) {
   return printed;
 }
 
-bool CShellCommands::ExportShape(const QString& path) {
+bool CShellCommands::ExportShape(const std::string& path) {
   bool written = false;
-  if (frame_.OpenDocument(ToLocal(path))) {
+  if (frame_.OpenDocument(path)) {
     // The shapefiles go beside the job log, named after it.
     if (CFdatViewerView* view = frame_.ActiveView())
       written = view->ExportShapeTo(view->Document()->GetShapeFileName());

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/shell_channel.h"
 
@@ -35,13 +36,14 @@ class CShellCommands {
   void SetBoxObserver(std::function<void(FVMessageBox&)> observer) { boxObserver_ = std::move(observer); }
 
   // The job log's full path with links resolved, or nothing when the path
-  // does not name a readable regular job log file.
-  static std::optional<QString> JobLogPath(const QString& path);
+  // does not name a readable regular job log file. Paths are the file
+  // system's bytes here, as in the command.
+  static std::optional<std::string> JobLogPath(const QByteArray& path);
 
  private:
-  bool Open(const QString& path);
-  bool Print(const ShellCommand& command, const QString& path);
-  bool ExportShape(const QString& path);
+  bool Open(const std::string& path);
+  bool Print(const ShellCommand& command, const std::string& path);
+  bool ExportShape(const std::string& path);
 
   CFdatViewerMDI& frame_;
   bool userControl_;

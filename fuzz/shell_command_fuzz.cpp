@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The bytes as a path.
   ShellCommand command;
-  command.path = QString::fromUtf8(line);
+  command.path = line;
   for (ShellCommand::Kind kind :
        {ShellCommand::Kind::Open, ShellCommand::Kind::Print, ShellCommand::Kind::PrintTo, ShellCommand::Kind::Shape}) {
     command.kind = kind;

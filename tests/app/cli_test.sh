@@ -69,6 +69,27 @@ expect_failure "not a command-line request" "desktop window" "$work/job1.fdat"
 mkdir "$work/folder.fdat"
 expect_failure "a folder named like a job log" "Failed to open document." -d "$work/folder.fdat"
 
+# A file name is bytes: a job log whose name holds a Latin-1 byte is the file
+# every command reads and names its output after, beside a decoy named as a
+# UTF-8 reading of that name spells it (U+FFFD for the byte).
+latin=$'campo_a\xf1o' decoy=$'campo_a\xef\xbf\xbdo'
+"$fdatgen" --seed 5 --records 2000 --output "$work/$latin.fdat"
+"$fdatgen" --seed 6 --records 500 --output "$work/$decoy.fdat"
+writes_beside() {  # output suffix, args...
+  local suffix=$1
+  shift
+  rm -f "$work/$latin$suffix" "$work/$decoy$suffix"
+  "$viewer" "$@" && test -s "$work/$latin$suffix" && test ! -e "$work/$decoy$suffix"
+}
+check "-x of a name that is not UTF-8" writes_beside .xml -x "$work/$latin.fdat"
+check "-d of a name that is not UTF-8" writes_beside GPS.shp -d "$work/$latin.fdat"
+check "/es of a name that is not UTF-8" writes_beside GPS.shp /es "$work/$latin.fdat"
+check "--pdf of a name that is not UTF-8" writes_beside .pdf --pdf "$work/$latin.pdf" "$work/$latin.fdat"
+# Printing opens that file (and only then finds no such printer).
+cp "$work/$latin.fdat" "$work/solo_"$'\xe9'".fdat"
+expect_failure "/pt of a name that is not UTF-8" 'The printer "NoSuchPrinter-7f3a" is not known here.' \
+  /pt "$work/solo_"$'\xe9'".fdat" NoSuchPrinter-7f3a drv port
+
 # A write that fails half-way (here: beyond a file size limit) fails the
 # export with status 1 and a message, and leaves the earlier export as it was.
 big="$work/big.fdat"

@@ -23,8 +23,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/fdat_viewer_app.h"
 #include "app/fdat_viewer_mdi.h"
@@ -66,6 +68,18 @@ QStringList Added(const std::map<QString, qint64>& before, const std::map<QStrin
   }
   return added;
 }
+
+// The sample job log copied to a path given as its bytes.
+bool CopySampleTo(const QByteArray& path) {
+  QFile sample(kSample);
+  if (!sample.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = sample.readAll();
+  std::ofstream out(path.constData(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.constData(), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
+
+bool Exists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
 
 // A socket file nobody listens at, as a viewer that was killed leaves it.
 bool MakeStaleSocket(const QString& path) {
@@ -207,29 +221,38 @@ class ShellChannelTest : public QObject {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("path");  // its bytes
     QTest::addColumn<QStringList>("printer");  // printer, driver, port
     const QStringList none;
-    QTest::newRow("open") << QByteArray("[open(\"/d/job.fdat\")]") << true << int(Kind::Open) << "/d/job.fdat" << none;
-    QTest::newRow("print") << QByteArray("[print(\"/d/job.fdat\")]") << true << int(Kind::Print) << "/d/job.fdat" << none;
+    QTest::newRow("open") << QByteArray("[open(\"/d/job.fdat\")]") << true << int(Kind::Open)
+                          << QByteArray("/d/job.fdat") << none;
+    QTest::newRow("print") << QByteArray("[print(\"/d/job.fdat\")]") << true << int(Kind::Print)
+                           << QByteArray("/d/job.fdat") << none;
     QTest::newRow("printto") << QByteArray("[printto(\"/d/job.fdat\",\"PDF\",\"cups\",\"lp0\")]") << true
-                             << int(Kind::PrintTo) << "/d/job.fdat" << QStringList{"PDF", "cups", "lp0"};
+                             << int(Kind::PrintTo) << QByteArray("/d/job.fdat") << QStringList{"PDF", "cups", "lp0"};
     QTest::newRow("printto, empty driver and port")
-        << QByteArray("[printto(\"/d/job.fdat\",\"PDF\",\"\",\"\")]") << true << int(Kind::PrintTo) << "/d/job.fdat"
-        << QStringList{"PDF", "", ""};
-    QTest::newRow("shape") << QByteArray("[shape(\"/d/job.fdat\")]") << true << int(Kind::Shape) << "/d/job.fdat" << none;
+        << QByteArray("[printto(\"/d/job.fdat\",\"PDF\",\"\",\"\")]") << true << int(Kind::PrintTo)
+        << QByteArray("/d/job.fdat") << QStringList{"PDF", "", ""};
+    QTest::newRow("shape") << QByteArray("[shape(\"/d/job.fdat\")]") << true << int(Kind::Shape)
+                           << QByteArray("/d/job.fdat") << none;
     // The path runs to the closing characters at the end of the line.
     QTest::newRow("quotes and brackets in the path")
-        << QByteArray("[open(\"/d/a\")] [b(\"c\")].fdat\")]") << true << int(Kind::Open) << "/d/a\")] [b(\"c\")].fdat"
-        << none;
+        << QByteArray("[open(\"/d/a\")] [b(\"c\")].fdat\")]") << true << int(Kind::Open)
+        << QByteArray("/d/a\")] [b(\"c\")].fdat") << none;
     QTest::newRow("printto, the field separator in the path")
         << QByteArray("[printto(\"/d/a\",\"b\",\"c.fdat\",\"P\",\"D\",\"O\")]") << true << int(Kind::PrintTo)
-        << "/d/a\",\"b\",\"c.fdat" << QStringList{"P", "D", "O"};
+        << QByteArray("/d/a\",\"b\",\"c.fdat") << QStringList{"P", "D", "O"};
     QTest::newRow("UTF-8 path") << QByteArray("[shape(\"/d/Jo\xc3\xa3o.fdat\")]") << true << int(Kind::Shape)
-                                << QString::fromUtf8("/d/Jo\xc3\xa3o.fdat") << none;
+                                << QByteArray("/d/Jo\xc3\xa3o.fdat") << none;
+    // A file name is bytes: one that is not UTF-8 is read as it is.
+    QTest::newRow("path not UTF-8") << QByteArray("[open(\"/d/\xff\xfe.fdat\")]") << true << int(Kind::Open)
+                                    << QByteArray("/d/\xff\xfe.fdat") << none;
+    QTest::newRow("printto, path not UTF-8")
+        << QByteArray("[printto(\"/d/a\xf1o.fdat\",\"P\",\"D\",\"O\")]") << true << int(Kind::PrintTo)
+        << QByteArray("/d/a\xf1o.fdat") << QStringList{"P", "D", "O"};
     // Not a command.
     const auto invalid = [&](const char* name, const QByteArray& line) {
-      QTest::newRow(name) << line << false << 0 << QString() << none;
+      QTest::newRow(name) << line << false << 0 << QByteArray() << none;
     };
     invalid("empty", "");
     invalid("unknown", "[delete(\"/d/job.fdat\")]");
@@ -244,7 +267,7 @@ class ShellChannelTest : public QObject {
     invalid("carriage return", "[open(\"/d/job.fdat\")]\r");
     invalid("line break in the path", "[open(\"/d/a\nb.fdat\")]");
     invalid("NUL in the path", QByteArray("[open(\"/d/a\0b.fdat\")]", 21));
-    invalid("not UTF-8", "[open(\"/d/\xff\xfe.fdat\")]");
+    invalid("printto, printer not UTF-8", "[printto(\"/d/job.fdat\",\"\xff\",\"D\",\"O\")]");
     invalid("printto without a printer", "[printto(\"/d/job.fdat\")]");
     invalid("printto, empty printer", "[printto(\"/d/job.fdat\",\"\",\"D\",\"O\")]");
     invalid("printto, three fields", "[printto(\"/d/job.fdat\",\"P\",\"D\")]");
@@ -281,7 +304,7 @@ class ShellChannelTest : public QObject {
     QFETCH(QString, printer);
     ShellCommand command;
     command.kind = Kind::PrintTo;
-    command.path = path;
+    command.path = path.toUtf8();
     command.printer = printer;
     QVERIFY(!FormatShellCommand(command));
   }
@@ -421,6 +444,64 @@ class ShellChannelTest : public QObject {
     QCOMPARE(client.Send(line), QByteArray("failed"));
     QVERIFY(client.Connected());
     QCOMPARE(client.Send("[open(\"" + Job(QStringLiteral("sample.fdat")).toUtf8() + "\")]"), QByteArray("ok"));
+  }
+
+  void idleClientsCannotHoldTheChannel() {
+    // More clients than the channel holds connect and send nothing. Those it
+    // took are answered and dropped after a while, the others at once.
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 48; ++i) idle.push_back(std::make_unique<Client>(SocketPath()));
+    for (const auto& client : idle) QTRY_VERIFY_WITH_TIMEOUT(!client->Connected(), 60000);
+    QCOMPARE(idle.front()->Answer(0), QByteArray("failed"));
+    // A client that sends half a line and then nothing more goes the same way.
+    Client slow(SocketPath());
+    slow.Write("[open(\"");
+    QCOMPARE(slow.Answer(), QByteArray("failed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!slow.Connected(), 60000);
+    // The channel takes commands again.
+    Client next(SocketPath());
+    QCOMPARE(next.Send("[open(\"" + Job(QStringLiteral("sample.fdat")).toUtf8() + "\")]"), QByteArray("ok"));
+  }
+
+  void aClientThatClosesItsSideGetsItsAnswers_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answers");
+    const QByteArray open = "[open(\"" + Job(QStringLiteral("sample.fdat")).toUtf8() + "\")]\n";
+    QTest::newRow("one command") << open << QByteArray("ok\n");
+    QTest::newRow("two commands") << open + "[nonsense]\n" << QByteArray("ok\nfailed\n");
+    QTest::newRow("a command without its line break") << open.chopped(1) << QByteArray("failed\n");
+    QTest::newRow("nothing") << QByteArray() << QByteArray();
+  }
+
+  void aClientThatClosesItsSideGetsItsAnswers() {
+    // The client sends its lines and closes its side at once, as a shell
+    // client does at the end of its input.
+    QFETCH(QByteArray, sent);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(SocketPath());
+    QVERIFY(name.size() < qsizetype(sizeof(address.sun_path)));
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    QCOMPARE(::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), ssize_t(sent.size()));
+    QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+    // Read until the viewer closes, without blocking its event loop.
+    QByteArray received;
+    bool closed = false;
+    (void)QTest::qWaitFor(
+        [&] {
+          char buffer[256];
+          ssize_t n;
+          while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) received.append(buffer, n);
+          closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+          return closed;
+        },
+        60000);
+    ::close(fd);
+    QVERIFY(closed);
+    QTEST(received, "answers");
   }
 
   // ---- the socket and its folder ---------------------------------------------------
@@ -589,6 +670,57 @@ class ShellChannelTest : public QObject {
     QVERIFY(!QFileInfo::exists(data));
   }
 
+  void aLaunchThatGetsNoAnswerDoesItsOwnWork_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");  // on standard error
+    QTest::addColumn<QString>("written");
+    QTest::newRow("shape verb") << QStringList{"/es", "sample.fdat"} << 0 << "" << "sampleGPS.shp";
+    QTest::newRow("print to an unknown printer")
+        << QStringList{"/pt", "sample.fdat", "NoSuchPrinter-7f3a", "drv", "port"} << 1 << "NoSuchPrinter-7f3a" << "";
+  }
+
+  void aLaunchThatGetsNoAnswerDoesItsOwnWork() {
+    // Something listens at the socket but closes every connection unanswered,
+    // as a viewer whose places are all taken does: the launch does its work
+    // itself instead of reporting that the viewer could not.
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    if (!written.isEmpty()) QFile::remove(Job(written));
+    const QString runtime = root_.filePath(QStringLiteral("mute-runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(PrepareShellSocketFolder(runtime + QStringLiteral("/fdatviewer"), nullptr));
+    QLocalServer mute;
+    mute.setSocketOptions(QLocalServer::UserAccessOption);
+    int connections = 0;
+    connect(&mute, &QLocalServer::newConnection, &mute, [&] {
+      while (QLocalSocket* socket = mute.nextPendingConnection()) {
+        ++connections;
+        socket->abort();
+        socket->deleteLater();
+      }
+    });
+    QVERIFY(mute.listen(runtime + QStringLiteral("/fdatviewer/commands")));
+    QProcessEnvironment environment = ViewerEnvironment(runtime, root_.filePath(QStringLiteral("mute-data")));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
+    QProcess launch;
+    launch.setWorkingDirectory(jobs_);
+    launch.setProcessEnvironment(environment);
+    launch.start(kViewer, args);
+    QVERIFY(launch.waitForStarted());
+    // The listener answers from this event loop.
+    QVERIFY(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 120000));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromUtf8(launch.readAllStandardError());
+    QVERIFY2(connections > 0, "the launch did not try the socket");
+    QVERIFY2(!errors.contains(QLatin1String("could not carry out")), qPrintable(errors));
+    QTEST(launch.exitCode(), "status");
+    if (!message.isEmpty()) QVERIFY2(errors.contains(message), qPrintable(errors));
+    if (!written.isEmpty()) QVERIFY(QFile::exists(Job(written)));
+  }
+
   void aHiddenStartWaitsForCommands() {
     const QString runtime = root_.filePath(QStringLiteral("dde-runtime"));
     const QString data = root_.filePath(QStringLiteral("dde-data"));
@@ -607,6 +739,9 @@ class ShellChannelTest : public QObject {
     second.start(kViewer, {QStringLiteral("/dde")});
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitCode(), 1);
+    // It says why.
+    const QString secondErrors = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(secondErrors.contains(QLatin1String("another viewer takes the desktop's commands")), qPrintable(secondErrors));
 
     const QByteArray job = Job(QStringLiteral("sample.fdat")).toUtf8();
     QCOMPARE(ForwardShellCommand(socket, "[bogus(\"" + job + "\")]"), ForwardResult::Failed);
@@ -624,6 +759,56 @@ class ShellChannelTest : public QObject {
     // Its start registered the file type in the data folder it was given.
     QVERIFY(QFile::exists(data + QStringLiteral("/mime/packages/fdatviewer.xml")));
     QVERIFY(QFile::exists(data + QStringLiteral("/applications/FdatViewer.desktop")));
+  }
+
+  // ---- file names that are not UTF-8 -------------------------------------------------
+
+  // A job log whose name holds a Latin-1 byte lies beside a decoy named as a
+  // UTF-8 reading of that name spells it (U+FFFD for the byte): a command
+  // over the socket and a launch that hands its job log over reach the
+  // first, and nothing touches the decoy.
+  void aNameThatIsNotUtf8IsThatFile_data() {
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("shape over the socket") << QByteArray("shape");
+    QTest::newRow("open over the socket") << QByteArray("open");
+    QTest::newRow("a second launch with /es") << QByteArray("launch");
+  }
+
+  void aNameThatIsNotUtf8IsThatFile() {
+    QFETCH(QByteArray, how);
+    frame_->MdiArea()->closeAllSubWindows();
+    QTRY_COMPARE(Views(), 0);
+    const QString folderName = root_.filePath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(folderName));
+    const QByteArray folder = QFile::encodeName(folderName);
+    const QByteArray job = folder + "/campo_a\xf1o", decoy = folder + "/campo_a\xef\xbf\xbdo";
+    for (const QByteArray& name : {job, decoy}) {
+      QVERIFY(CopySampleTo(name + ".fdat"));
+      ::unlink((name + "GPS.shp").constData());
+    }
+    if (how == "launch") {
+      QProcess launch;
+      launch.setWorkingDirectory(folderName);
+      launch.setProcessEnvironment(ViewerEnvironment(runtime_, root_.filePath(QStringLiteral("launch-data"))));
+      // The shell gives the program the name's bytes; QProcess would make
+      // its arguments UTF-8.
+      const QString script = QStringLiteral("exec \"$0\" /es \"$(printf 'campo_a\\361o.fdat')\"");
+      launch.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, kViewer});
+      QVERIFY(launch.waitForStarted());
+      // The test's viewer answers from this event loop.
+      QVERIFY(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 120000));
+      QCOMPARE(launch.exitCode(), 0);
+    } else {
+      Client client(SocketPath());
+      QCOMPARE(client.Send("[" + how + "(\"" + job + ".fdat\")]"), QByteArray("ok"));
+    }
+    if (how == "open") {
+      QTRY_COMPARE(Views(), 1);
+      QCOMPARE(QByteArray::fromStdString(frame_->RecentFiles().front()), job + ".fdat");
+    } else {
+      QVERIFY(Exists(job + "GPS.shp"));
+    }
+    QVERIFY(!Exists(decoy + "GPS.shp"));
   }
 
   // ---- registration -------------------------------------------------------------------
