@@ -55,6 +55,11 @@ std::string Conversions(const char* format) {
 
 }  // namespace
 
+bool KFX_KeepsBuiltInConversions(uint32_t id, const char* text) {
+  const char* reference = KFX_BuiltInStrings().Find(id);
+  return text && Conversions(text) == Conversions(reference ? reference : "");
+}
+
 std::string KFX_FormatStringId(uint32_t id, ...) {
   const char* reference = KFX_BuiltInStrings().Find(id);
   const char* active = KFX_ActiveStrings().Find(id);

@@ -25,6 +25,12 @@ void KFX_SetActiveStrings(const KFX_StringTable* table);
 // The text of string `id` in the active table; "" when it has none.
 std::string KFX_LoadString(uint32_t id);
 
+// Whether `text` has the printf conversions (%d, %s, %0.1lf, ...) of the
+// built-in English text of string `id`, the same ones in the same order; a
+// number the built-in table lacks has none to keep. A language library is
+// used only when all its texts do (see CLanguageLibrary).
+bool KFX_KeepsBuiltInConversions(uint32_t id, const char* text);
+
 // Formats with the text of string `id` as the printf format. A language
 // table's text is used only when its conversions (%d, %s, %0.1lf, ...) are
 // the same, in the same order, as those of the built-in English text;

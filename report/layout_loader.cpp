@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,19 @@ constexpr int kLineCapacity = 259;
 // spacing and line widths stay within 20 inches.
 constexpr int kCoordinateLimit = 500000;
 constexpr int kFontLimit = 20000;
+// What a sheet (US Letter, 8500 by 11000) can show bounds what the layout
+// may ask to be drawn. Type and line spacing smaller than a point (1/72 inch)
+// show as nothing, so font heights (other than 0, the default) and line
+// spacing are at least 14; a text box is at most a sheet long, and so lays
+// out at most the lines a sheet holds. The images of a layout together cover
+// at most a sheet's area: a coverage map has a pixel for every 10 by 10, so
+// each product's map then has at most the 935,000 pixels of a sheet, however
+// the images are cut. An image that would pass that is made smaller, its
+// shape kept, to what is left.
+constexpr int kSheetWidth = 8500;
+constexpr int kSheetLength = 11000;
+constexpr int kSmallestType = 14;
+constexpr long long kImageAreaLimit = static_cast<long long>(kSheetWidth) * kSheetLength;
 
 // Reads the fields of one record.
 class Record {
@@ -56,6 +70,23 @@ class Record {
   int Coordinate(int index) { return Bounded(index, kCoordinateLimit); }
   // A font height, a line spacing or a line width.
   int Size(int index) { return Bounded(index, kFontLimit); }
+  // A font height or a line spacing: a size, and no smaller than type can
+  // be (0 stays: a default height, a font that holds no line).
+  int TypeSize(int index) {
+    const int size = Size(index);
+    if (size == 0 || size >= kSmallestType || size <= -kSmallestType) return size;
+    outOfRange_ = true;
+    return size < 0 ? -kSmallestType : kSmallestType;
+  }
+  // A text box's height: a coordinate, at most a sheet long.
+  int BoxHeight(int index) {
+    const int height = Coordinate(index);
+    if (height <= kSheetLength) return height;
+    outOfRange_ = true;
+    return kSheetLength;
+  }
+  // A number brought to a limit that is not the record's own.
+  void MarkOutOfRange() { outOfRange_ = true; }
   // Whether a number of this record was brought to its limit; cleared by
   // asking.
   bool TakeOutOfRange() { return std::exchange(outOfRange_, false); }
@@ -131,6 +162,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
   Record record(parser);
   char line[kLineCapacity + 1];
   int lineNumber = 0;
+  // The area the layout's images cover so far.
+  long long imageArea = 0;
   while (std::fgets(line, sizeof line, file)) {
     ++lineNumber;
     if (line[0] != '#') continue;
@@ -190,8 +223,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         font->SetName(record.Text(2).c_str());
         font->SetFaceName(record.Text(3).c_str());
         font->weight = record.Keyword(4, kWeights, 400);
-        font->height = record.Size(5);
-        font->lineSpacing = record.Size(6);
+        font->height = record.TypeSize(5);
+        font->lineSpacing = record.TypeSize(6);
         font->color = RgbToColor(record.Color(7));
         initial_->items.Add(std::move(font));
         break;
@@ -207,7 +240,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         text->x = record.Coordinate(4);
         text->y = record.Coordinate(5);
         text->width = record.Coordinate(6);
-        text->height = record.Coordinate(7);
+        text->height = record.BoxHeight(7);
         text->alignment = record.Keyword(8, kAlignments, ALIGN_LEFT);
         text->font = static_cast<FONT*>(initial_->items.Find(record.Text(9).c_str(), TYPE_FONT));
         container->Add(std::move(text));
@@ -244,6 +277,14 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         item->y = record.Coordinate(4);
         item->width = record.Coordinate(5);
         item->height = record.Coordinate(6);
+        const long long area = std::llabs(static_cast<long long>(item->width) * item->height);
+        if (area > kImageAreaLimit - imageArea) {
+          const double scale = std::sqrt(static_cast<double>(kImageAreaLimit - imageArea) / static_cast<double>(area));
+          item->width = static_cast<int>(item->width * scale);
+          item->height = static_cast<int>(item->height * scale);
+          record.MarkOutOfRange();
+        }
+        imageArea += std::llabs(static_cast<long long>(item->width) * item->height);
         std::string name = record.Text(7);
         if (!name.empty()) {
           std::string beside = folder + name;

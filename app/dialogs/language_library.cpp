@@ -23,6 +23,14 @@ bool SameNumbersAsBuiltIn(const std::vector<KFX_ResourceString>& strings) {
                      [&builtIn](const KFX_ResourceString& s) { return builtIn.Find(s.id) != nullptr; });
 }
 
+// The program formats a library's texts with the arguments their English
+// texts take: one text with other printf conversions would make it read
+// arguments it was not given.
+bool SameConversionsAsBuiltIn(const std::vector<KFX_ResourceString>& strings) {
+  return std::all_of(strings.begin(), strings.end(),
+                     [](const KFX_ResourceString& s) { return KFX_KeepsBuiltInConversions(s.id, s.text.c_str()); });
+}
+
 }  // namespace
 
 const char* LanguageLibraryName(const std::string& language) {
@@ -52,7 +60,8 @@ CLanguageLibrary::~CLanguageLibrary() = default;
 
 std::unique_ptr<CLanguageLibrary> CLanguageLibrary::Open(const std::string& folder, const char* fileName) {
   std::unique_ptr<KFX_ResourceLibrary> library = KFX_OpenResourceLibrary(folder, fileName);
-  if (!library || !SameNumbersAsBuiltIn(library->Strings())) return nullptr;
+  if (!library || !SameNumbersAsBuiltIn(library->Strings()) || !SameConversionsAsBuiltIn(library->Strings()))
+    return nullptr;
   return std::unique_ptr<CLanguageLibrary>(new CLanguageLibrary(std::move(library), fileName));
 }
 

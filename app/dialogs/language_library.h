@@ -12,7 +12,8 @@
 // The value is compared exactly, in Windows-1252. The settings file keeps it
 // as UTF-8 so that it stays readable ("Español"); a value written in
 // Windows-1252 by hand is read as well. A library that is missing or not
-// sound leaves the built-in English table active, without a message.
+// sound, or one with a text whose printf conversions are not those of its
+// English text, leaves the built-in English table active, without a message.
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,9 @@ bool WriteLanguageSetting(KFX_ConfigFile& config, const std::string& language);
 
 // A loaded language library as a string table. It holds exactly the numbers
 // of the built-in English table (a library from another build of the program
-// is not used); texts are the library's own.
+// is not used), each text with the printf conversions of its English text
+// (so every text formats with the arguments the program gives it); texts are
+// the library's own.
 class CLanguageLibrary final : public KFX_StringTable {
  public:
   // The library `fileName` of `folder`; nullptr when it cannot be used.

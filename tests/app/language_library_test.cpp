@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/c_number.h"
 #include "core/config_file.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -164,6 +165,36 @@ TEST_F(LanguageLibraryTest, BrokenLibraryFallsBackToEnglish) {
   CLanguageScope scope(config_, folder_.string());
   ASSERT_NE(scope.Library(), nullptr);
   EXPECT_EQ(KFX_LoadString(IDS_MENU_FILE), "Archivo");
+}
+
+// A library is used only when each of its texts has the printf conversions
+// of its English text: a translation that puts a %d where English has a %s
+// would make the program read a text as a number, the other way round a
+// number as a text's address. Such a library falls back to English, as a
+// damaged one does, and the texts the program formats take the arguments
+// it gives them.
+TEST_F(LanguageLibraryTest, ALibraryThatChangesAConversionFallsBackToEnglish) {
+  struct Case {
+    const char* fixture;  // every English text, one of them changed or none
+    bool used;
+  };
+  const Case cases[] = {
+      {"language_english.so", true},
+      {"language_s_for_d.so", false},  // "The printer \"%d\" is not known here. %s was not printed."
+      {"language_d_for_s.so", false},  // "Page: %s of %d"
+  };
+  WriteSettings("Language.Current=Portuguese\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove(folder_ / "ResourceDllPTB.so");
+    fs::copy_file(kFixtures + "/" + c.fixture, folder_ / "ResourceDllPTB.so");
+    CLanguageScope scope(config_, folder_.string());
+    ASSERT_EQ(scope.Library() != nullptr, c.used);
+    // As the program formats them.
+    EXPECT_EQ(KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), "Office", "/jobs/a.fdat"),
+              "The printer \"Office\" is not known here. /jobs/a.fdat was not printed.");
+    EXPECT_EQ(KFX_Format(KFX_LoadString(IDS_PAGE_OF_PAGES).c_str(), 2, 5), "Page: 2 of 5");
+  }
 }
 
 // The English library is the built-in table, text for text.

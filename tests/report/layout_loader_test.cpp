@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/program_services.h"
 #include "core/string_table.h"
+#include "coverage/coverage_map_bitmap.h"
 #include "platform/recording_surface.h"
 #include "report/template.h"
 #include "tests/support/test_support.h"
@@ -244,6 +246,100 @@ TEST_F(LoaderTest, NumbersBeyondTheirLimitsAreBroughtToThemAndReported) {
     const std::string named = std::string("LoadTemplate Record Error: line 1 holds a number beyond its limit: ") + c.record;
     EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), named), c.reported ? 1 : 0);
   }
+}
+
+// What a sheet (8500 by 11000) can show bounds what a layout asks for, and
+// each bound names its line: the images of a layout together cover at most a
+// sheet, so a coverage map, a pixel for every 10 by 10, has at most a sheet's
+// pixels for each product; type and line spacing are at least a point (14);
+// a text box is at most a sheet long, and lays out no more lines than a
+// sheet holds.
+TEST_F(LoaderTest, ALayoutAsksForNoMoreThanASheetShows) {
+  constexpr long long kSheetPixels = 850 * 1100;
+  // The pixels of the images of a list, as the coverage maps are made for them.
+  const auto pixels = [](ITEM_ARRAY& list) {
+    long long total = 0;
+    for (int i = 0; i < list.GetLeafCount(); ++i) {
+      const ITEM* leaf = list.GetLeaf(i);
+      if (!leaf || leaf->GetType() != TYPE_IMAGE) continue;
+      const auto* image = static_cast<const IMAGE*>(leaf);
+      total += static_cast<long long>(coverage::CoverageMapBitmap::ImageSide(image->width)) *
+               coverage::CoverageMapBitmap::ImageSide(image->height);
+    }
+    return total;
+  };
+  const auto reported = [this](int line) {
+    const std::string named = "LoadTemplate Record Error: line " + std::to_string(line) + " holds a number beyond";
+    return std::count_if(debugLines.begin(), debugLines.end(),
+                         [&](const std::string& l) { return l.rfind(named, 0) == 0; });
+  };
+
+  // One map of 82 inches a side: a job of five products asked for five maps
+  // of 8190 by 8190 pixels.
+  ASSERT_TRUE(Load("#,Section,ProductData,7500,4760\n#,Image,Coverage.Map.Image,0,0,81900,81900,\n"));
+  EXPECT_EQ(reported(2), 1);
+  report.SetProductCount(5);
+  long long maps = 0;
+  for (int product = 0; product < 5; ++product) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(report.GetMapImageSize(product, width, height));
+    EXPECT_EQ(width, height) << "the shape is kept";
+    maps += static_cast<long long>(coverage::CoverageMapBitmap::ImageSide(width)) *
+            coverage::CoverageMapBitmap::ImageSide(height);
+  }
+  EXPECT_LE(maps, 5 * kSheetPixels);
+  EXPECT_GT(maps, 4 * kSheetPixels) << "a map still fills what a sheet shows";
+
+  // Seven images of a sheet each share one sheet: the first takes it whole.
+  std::string seven = "#,Section,ProductData,7500,4760\n";
+  for (int i = 0; i < 7; ++i) seven += "#,Image,Picture" + std::to_string(i) + ",0,0,8500,11000,\n";
+  ASSERT_TRUE(Load(seven));
+  EXPECT_LE(pixels(report.GetProductSection(0)->items), kSheetPixels + 6 * 20 * 20);
+  EXPECT_EQ(reported(2), 0);
+  for (int line = 3; line <= 8; ++line) EXPECT_EQ(reported(line), 1) << line;
+
+  // Type and lines a thousandth of an inch high; lines of that spacing in a
+  // box 500 inches high and too narrow for a character: every line of the
+  // box was laid out, and each tried the text again.
+  ASSERT_TRUE(Load("#,Font,Tiny,Arial,Normal,-1,1,000000\n#,Font,Default,Arial,Normal,0,0,000000\n"
+                   "#,Font,Tight,Arial,Normal,-125,1,000000\n"
+                   "#,Text,Tall,Some text of a fair length,0,0,0,500000,Left,Tight\n"));
+  auto* tiny = static_cast<FONT*>(Initial().Find("Tiny", TYPE_FONT));
+  auto* standard = static_cast<FONT*>(Initial().Find("Default", TYPE_FONT));
+  ASSERT_NE(tiny, nullptr);
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(tiny->height, -14);
+  EXPECT_EQ(tiny->lineSpacing, 14);
+  EXPECT_EQ(reported(1), 1);
+  EXPECT_EQ(standard->height, 0) << "the default height stays";
+  EXPECT_EQ(reported(2), 0);
+  TEXT* tall = Text(Initial(), "Tall");
+  ASSERT_NE(tall, nullptr);
+  EXPECT_EQ(tall->height, 11000);
+  EXPECT_EQ(reported(3), 1);
+  EXPECT_EQ(reported(4), 1);
+  // The lines laid out, counted by the text measured for them.
+  class MeasureCounter : public KFX_RecordingSurface {
+   public:
+    int MeasureText(const char* text, int length) override {
+      ++measured;
+      return KFX_RecordingSurface::MeasureText(text, length);
+    }
+    long long measured = 0;
+  } surface;
+  DrawContext context;
+  tall->Draw(&surface, 0, 0, context);
+  EXPECT_LE(surface.measured, static_cast<long long>(std::strlen(tall->GetText())) * (11000 / 14));
+
+  // A layout within what a sheet shows is read exactly as written.
+  ASSERT_TRUE(Load("#,Font,Small,Arial,Normal,-111,150,404040\n"
+                   "#,Section,ProductData,7500,4760\n#,Image,Coverage.Map.Image,0,0,4000,4000,\n"
+                   "#,Image,Logo,0,0,8500,2000,\n#,Text,Notes,x,0,0,7500,11000,Left,Small\n"));
+  EXPECT_TRUE(debugLines.empty()) << debugLines.front();
+  int width = 0, height = 0;
+  ASSERT_TRUE(report.GetMapImageSize(0, width, height));
+  EXPECT_EQ(width, 4000);
+  EXPECT_EQ(height, 4000);
 }
 
 // A layout whose page margin once overflowed the sheet width is read and
