@@ -17,6 +17,8 @@
 #   -n        run at the lowest priority (nice -n 19); a unit then counts as
 #             hung after 120 s instead of 20, since other work on the machine
 #             can hold it up that long
+#   -t SEC    the seconds after which a unit counts as hung (after -n, -t
+#             still sets it)
 #   -k        afterwards, merge each clean target's corpus into its kept corpus
 #             fuzz/corpus/<target> (libFuzzer -set_cover_merge=1: few inputs
 #             that reach everything the two reached), which the test command's
@@ -45,12 +47,13 @@ usage() {
   exit 2
 }
 
-while getopts "b:o:j:nkh" opt; do
+while getopts "b:o:j:t:nkh" opt; do
   case $opt in
     b) build=$OPTARG ;;
     o) campaign=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    n) nice=(nice -n 19); timeout=120 ;;
+    n) nice=(nice -n 19); [ -n "${timeout_set:-}" ] || timeout=120 ;;
+    t) timeout=$OPTARG; timeout_set=1 ;;
     k) keep=1 ;;
     *) usage ;;
   esac
