@@ -7,6 +7,7 @@
 
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
+#include "core/config_file.h"
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -143,6 +144,13 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, const Co
   return std::nullopt;
 }
 
+void ReportDamagedSettings() {
+  const std::string aside = KFX_ConfigFile::TakeDamagedCopyPath();
+  if (aside.empty()) return;
+  theProgramServices.ShowMessage(KFX_FormatStringId(IDS_SETTINGS_DAMAGED, aside.c_str()).c_str(),
+                                 KFX_LoadString(IDS_APP_TITLE).c_str(), KFX_MessageIcon::Warning);
+}
+
 int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile& profile,
                           const CommandLineHooks& hooks) {
   std::string commandLine;
@@ -150,6 +158,7 @@ int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile&
   KFX_ConsoleApplication application("FdatViewer", commandLine);
   theProgramServices.SetApplicationPointer(&application);
   theProgramServices.Start();
+  ReportDamagedSettings();
   PrepareMasterReport(profile);
   const int status = RunCommandLine(args, hooks).value_or(1);
   SaveMainFrameSettings(profile);

@@ -45,6 +45,10 @@ void PrepareMasterReport(KFX_UserProfile& profile);
 // with their paths); anything else is for the desktop window.
 bool IsCommandLineRequest(const std::vector<std::string>& args);
 
+// Tells the user, through the program services' message, that the settings
+// file was damaged and where it was kept, once after it happened.
+void ReportDamagedSettings();
+
 // Writes what the main window writes when it goes (the edit mode, the
 // default layout and units, the report settings), as a command-line run
 // does at its end.

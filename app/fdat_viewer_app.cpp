@@ -204,6 +204,7 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
     // The user controls a program that shows its window from the start.
     const bool userControl = request.kind == ShellRequest::Kind::Nothing || request.kind == ShellRequest::Kind::Open;
     CShellCommands commands(frame, userControl);
+    if (oneCommand) ReportDamagedSettings();
     if (oneCommand) {
       if (CShellCommands::JobLogPath(command->path)) {
         status = commands.Run(*command) ? 0 : 1;
@@ -252,6 +253,8 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
           // Opened from the event loop, once the window is up.
           QTimer::singleShot(0, &frame, [&frame, path = request.path] { frame.OpenDocument(path); });
         }
+        // Said once the event loop runs (over the window, when it shows).
+        QTimer::singleShot(0, &frame, [] { ReportDamagedSettings(); });
         status = QApplication::exec();
       }
     }

@@ -244,6 +244,7 @@ inline constexpr uint32_t IDS_LAYOUT_CAPTION = 62425;        // "Layout"
 inline constexpr uint32_t IDS_NOT_A_JOB_LOG = 62426;         // "%s is not a job log, or it is damaged ..."
 inline constexpr uint32_t IDS_HISTORY_DAMAGED = 62427;  // "The history file could not be read. It w..."
 inline constexpr uint32_t IDS_HISTORY_NOT_SAVED = 62428;  // "The history of earlier entries could not..."
+inline constexpr uint32_t IDS_SETTINGS_DAMAGED = 62429;   // "The settings file could not be read. It ..."
 
 // The edit wizard: its pages, the cancel question and the saving box.
 inline constexpr uint32_t IDS_EDIT_FDAT_CAPTION = 62300;     // "Edit Fdat"

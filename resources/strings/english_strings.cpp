@@ -291,6 +291,7 @@ constexpr StringEntry kEnglishStrings[] = {
     {62426, "%s is not a job log, or it is damaged from its start: the report shows what could be read."},
     {62427, "The history file could not be read. It was kept as %s and a new history was started."},
     {62428, "The history of earlier entries could not be saved: %s"},
+    {62429, "The settings file could not be read. It was kept as %s and the settings start again from their defaults."},
     {62500, "Fdat Viewer Message:"},
     {62501, "Opening FDAT file..."},
     {62502, "Printing FDAT file..."},

@@ -62,5 +62,15 @@ for i in $(seq 1 12); do
   check "killed ($i, ${run[0]}): nothing left behind" test -z "$(strays)"
 done
 
+# A settings file that is not text is kept aside and the run says so.
+settings="$work/FdatViewer.ini"
+printf 'Units.Area=2\r\n\0Zoom=3\r\n' >"$settings"
+cp "$settings" "$work/settings.bytes"
+"$viewer" -x "$out/job.fdat" 2>"$work/err"
+check "damaged settings: the run goes on" test $? = 0
+check "damaged settings: says where they were kept" grep -q "kept as $settings.damaged-" "$work/err"
+check "damaged settings: kept byte for byte" sh -c "cmp -s '$work/settings.bytes' '$settings'.damaged-*"
+check "damaged settings: said once" sh -c "! '$viewer' -x '$out/job.fdat' 2>&1 | grep -q 'kept as'"
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -292,6 +292,7 @@ const StringCase kNamedStrings[] = {
     {IDS_NOT_A_JOB_LOG, "%s is not a job log, or it is damaged from its start: the report shows what could be read."},
     {IDS_HISTORY_DAMAGED, "The history file could not be read. It was kept as %s and a new history was started."},
     {IDS_HISTORY_NOT_SAVED, "The history of earlier entries could not be saved: %s"},
+    {IDS_SETTINGS_DAMAGED, "The settings file could not be read. It was kept as %s and the settings start again from their defaults."},
     {IDS_NO, "No"},
     {IDS_SHELL_MESSAGE_CAPTION, "Fdat Viewer Message:"},
     {IDS_SHELL_OPENING, "Opening FDAT file..."},
