@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
 #include "core/config_file.h"
@@ -109,11 +110,28 @@ std::string UsageText() {
   return KFX_LoadString(IDS_COMMAND_USAGE);
 }
 
+std::string LanguageDefaultLayoutPath() {
+  const std::string folder = KFX_ExecutableFolder();
+  const std::string own = folder + LanguageLayoutName(ReadLanguageSetting(theProgramServices.GetConfigFile()));
+  struct stat st;
+  if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
+  return folder + kEnglishLayoutName;
+}
+
+std::string DefaultLayoutPath(KFX_UserProfile& profile) {
+  const std::string named = profile.GetString("Layout", "Default", "");
+  if (named.empty()) return LanguageDefaultLayoutPath();
+  const std::string folder = KFX_ExecutableFolder();
+  const std::string absolute = AbsolutePath(named);
+  for (const std::string& language : {std::string(), std::string("Espa\xF1ol"), std::string("Portuguese")})
+    if (absolute == AbsolutePath(folder + LanguageLayoutName(language))) return LanguageDefaultLayoutPath();
+  return named;
+}
+
 void PrepareMasterReport(KFX_UserProfile& profile) {
   TALVO::REPORT::TEMPLATE& master = TheMasterReport();
   LoadReportSettings(theProgramServices.GetConfigFile());
-  const std::string layout =
-      profile.GetString("Layout", "Default", KFX_ExecutableFolder() + "DefaultLayout.flyx");
+  const std::string layout = DefaultLayoutPath(profile);
   master.SetUnits(profile.GetInt("Units", "Default", 0));
   if (!master.LoadTemplate(layout.c_str()))
     theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());

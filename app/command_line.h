@@ -36,6 +36,15 @@ std::string FileNameOf(const std::string& path);
 // The usage message, lines joined by line breaks.
 std::string UsageText();
 
+// The default layout of the program for the current language, beside the
+// program (the English one when the language's is missing).
+std::string LanguageDefaultLayoutPath();
+// The layout to open reports with: the profile's when it names a layout of
+// the user's own, else the program's for the current language. A profile
+// that names one of the program's own layouts (as the first run writes it)
+// names none of the user's.
+std::string DefaultLayoutPath(KFX_UserProfile& profile);
+
 // Prepares the master report as the main window does at start: the report
 // settings, the units and the default layout from the profile (the layout
 // beside the program unless the profile names another).

@@ -52,8 +52,8 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The default layout beside the program (the profile's default).
-std::string ProgramLayoutPath() { return KFX_ExecutableFolder() + "DefaultLayout.flyx"; }
+// The default layout beside the program in the current language.
+std::string ProgramLayoutPath() { return LanguageDefaultLayoutPath(); }
 
 const char* kRecentSection = "Recent File List";
 
@@ -82,7 +82,7 @@ CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
   });
 
   // The default layout and the units of the user's profile.
-  layoutPath_ = profile_.GetString("Layout", "Default", ProgramLayoutPath());
+  layoutPath_ = ::DefaultLayoutPath(profile_);
   units_ = profile_.GetInt("Units", "Default", 0);
   TheMasterReport().SetUnits(units_);
   LoadDefaultLayout();

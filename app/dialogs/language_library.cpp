@@ -39,6 +39,12 @@ const char* LanguageLibraryName(const std::string& language) {
   return "ResourceDll.so";
 }
 
+const char* LanguageLayoutName(const std::string& language) {
+  if (language == "Portuguese") return "DefaultLayout.pt_BR.flyx";
+  if (language == "Espa\xF1ol") return "DefaultLayout.es.flyx";
+  return kEnglishLayoutName;
+}
+
 std::string ReadLanguageSetting(KFX_ConfigFile& config) {
   const std::string stored = config.GetString(kLanguageSettingKey, kDefaultLanguage, true);
   // UTF-8 as the program writes it; anything that is not UTF-8 is taken as

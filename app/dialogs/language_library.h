@@ -30,6 +30,12 @@ inline constexpr const char* kDefaultLanguage = "English";
 // The library file name for a language name (Windows-1252).
 const char* LanguageLibraryName(const std::string& language);
 
+// The default layout shipped beside the program for a language (its labels
+// in that language): "DefaultLayout.es.flyx", "DefaultLayout.pt_BR.flyx",
+// and the English "DefaultLayout.flyx" for anything else.
+inline constexpr const char* kEnglishLayoutName = "DefaultLayout.flyx";
+const char* LanguageLayoutName(const std::string& language);
+
 // The language the settings name, in Windows-1252; "English", written to the
 // store, when the key is missing.
 std::string ReadLanguageSetting(KFX_ConfigFile& config);

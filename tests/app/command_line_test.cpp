@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_doc.h"
+#include "core/config_file.h"
 #include "app/master_report.h"
 #include "core/program_services.h"
 #include "platform/program_paths.h"
@@ -189,6 +191,42 @@ TEST_F(CommandLineTest, ACommandLineRunWritesTheMainWindowsSettings) {
   EXPECT_EQ(empty.GetString("Layout", "Default", ""), KFX_ExecutableFolder() + "DefaultLayout.flyx");
   EXPECT_TRUE(theProgramServices.GetConfigFile().KeyExists("Edit.Mode"));
   TheMasterReport().SetUnits(0);
+}
+
+// Reports open with the program's layout in the current language unless the
+// user's profile names a layout of the user's own; the program's own layouts
+// in the profile (the first run writes the English one there) are none.
+TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
+  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
+  const std::string savedName = config.GetFileName();
+  TempDir dir;
+  const std::string settings = dir.file("settings.ini");
+  config.SetFileName(settings.c_str());
+  const std::string folder = KFX_ExecutableFolder();
+  const std::string own = dir.file("my layout.flyx");
+  struct Case {
+    const char* language;
+    std::string profileLayout;  // empty: the profile names none
+    std::string expected;
+  } cases[] = {
+      {"English", "", folder + "DefaultLayout.flyx"},
+      {"Espa\xF1ol", "", folder + "DefaultLayout.es.flyx"},
+      {"Portuguese", "", folder + "DefaultLayout.pt_BR.flyx"},
+      {"Portuguese", folder + "DefaultLayout.flyx", folder + "DefaultLayout.pt_BR.flyx"},
+      {"Espa\xF1ol", folder + "DefaultLayout.pt_BR.flyx", folder + "DefaultLayout.es.flyx"},
+      {"English", folder + "DefaultLayout.es.flyx", folder + "DefaultLayout.flyx"},
+      {"Portuguese", own, own},
+      {"Klingon", "", folder + "DefaultLayout.flyx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " / " + c.profileLayout);
+    ASSERT_TRUE(WriteLanguageSetting(config, c.language));
+    KFX_MemoryProfile profile;
+    if (!c.profileLayout.empty()) profile.SetString("Layout", "Default", c.profileLayout);
+    EXPECT_EQ(DefaultLayoutPath(profile), c.expected);
+    EXPECT_TRUE(Exists(c.expected) || c.expected == own) << c.expected;
+  }
+  config.SetFileName(savedName.c_str());
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ class LangSelectDialogTest : public QObject {
     CLanguageScope language(Config(), KFX_ExecutableFolder());
     QVERIFY(language.Library());
     CLangSelectDialog dialog(Config(), nullptr, QLocale::English);
-    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("FDat Viewer - Configuración de idioma"));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("FDat Viewer - Idioma"));
     QCOMPARE(dialog.Group()->title(), QStringLiteral("Idioma"));
     QCOMPARE(Items(dialog.List()), (QStringList{"English", QString::fromUtf8("Español"), "Portuguese"}));
 
@@ -226,13 +226,13 @@ class LangSelectDialogTest : public QObject {
         {"layout", [] { return std::make_unique<CLayoutDialog>(); }, "Diseño predeterminado",
          {QString::fromUtf8("Plantilla de diseño:"), "Examinar"}, "Cancelar"},
         {"export settings", [] { return std::make_unique<CExportSettingsDialog>(Config()); },
-         "Opciones de exportación",
+         "Configuración de exportación",
          {QString::fromUtf8("Mostrar todo el recorrido del vehículo"),
-          QString::fromUtf8("Filtrar superposición de la barra"), "Opciones:",
-          QString::fromUtf8("Opciones de exportación del clima")},
+          QString::fromUtf8("Filtrar superposición de la barra"), "Configuración:",
+          QString::fromUtf8("Exportar datos meteorológicos")},
          "Cancelar"},
         {"export weather", [] { return std::make_unique<ExportWeatherDialog>(Config()); },
-         "Opciones de exportación del clima",
+         "Exportar datos meteorológicos",
          {"Crear campos", "Aplicar a", "Temperatura", QString::fromUtf8("Punto de rocío"), "Producto 5",
           "Puntos GPS"},
          "Cancelar"},

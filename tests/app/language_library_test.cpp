@@ -237,7 +237,7 @@ TEST_F(LanguageLibraryTest, TranslationsAreCompleteAndTheirFormatsAreUsed) {
       {"ResourceDllESP.so", IDS_APPLICATION_REPORT, "Informe de aplicaci\xF3n"},
       {"ResourceDllPTB.so", IDS_APPLICATION_REPORT, "Relat\xF3rio de aplica\xE7\xE3o"},
       {"ResourceDllESP.so", IDS_TARGET_RATE, "Dosis objetivo:"},
-      {"ResourceDllPTB.so", IDS_TARGET_RATE, "Dose alvo:"},
+      {"ResourceDllPTB.so", IDS_TARGET_RATE, "Dose-alvo:"},
       {"ResourceDllESP.so", IDS_CONFIRM_CANCEL, "\xBFSeguro que desea cancelar?"},
   };
   for (const TranslationCase& c : cases) {

@@ -24,7 +24,8 @@ const QString kViewer = QStringLiteral(FDAT_VIEWER_PROGRAM);
 const QString kSample = QStringLiteral(FDAT_SOURCE_DIR "/samples/sample.fdat");
 // What a program folder holds for the program to run.
 const QStringList kProgramFiles = {"FdatViewer",        "FdatViewer-desktop", "ResourceDll.so",
-                                   "ResourceDllESP.so", "ResourceDllPTB.so",  "DefaultLayout.flyx"};
+                                   "ResourceDllESP.so", "ResourceDllPTB.so",  "DefaultLayout.flyx",
+                                   "DefaultLayout.es.flyx", "DefaultLayout.pt_BR.flyx"};
 
 QByteArray Bytes(const QString& path) { return QFile::encodeName(path); }
 

@@ -12,7 +12,8 @@
 #   installer_media_test.sh BIN_DIR     (the build's bin/: the installers and the program files)
 set -u
 bin=$1
-program_files=(FdatViewer FdatViewer-desktop ResourceDll.so ResourceDllESP.so ResourceDllPTB.so DefaultLayout.flyx)
+program_files=(FdatViewer FdatViewer-desktop ResourceDll.so ResourceDllESP.so ResourceDllPTB.so DefaultLayout.flyx DefaultLayout.es.flyx
+  DefaultLayout.pt_BR.flyx)
 # Under the working folder (the build folder), whose folders only their
 # owners may change: below the system's temporary folder, which everybody
 # may write, no program may be registered.
@@ -185,7 +186,7 @@ else
   modes=
   for name in "${program_files[@]}"; do modes+="$name $(stat -c %a "$target/$name"), "; done
   modes+="the folder $(stat -c %a "$target")"
-  expected="FdatViewer 755, FdatViewer-desktop 755, ResourceDll.so 755, ResourceDllESP.so 755, ResourceDllPTB.so 755, DefaultLayout.flyx 644, the folder 755"
+  expected="FdatViewer 755, FdatViewer-desktop 755, ResourceDll.so 755, ResourceDllESP.so 755, ResourceDllPTB.so 755, DefaultLayout.flyx 644, DefaultLayout.es.flyx 644, DefaultLayout.pt_BR.flyx 644, the folder 755"
   if [ "$modes" = "$expected" ]; then
     ok "the program files have fixed modes"
   else
