@@ -221,6 +221,11 @@ void JobReportBinder::BindCoverageResults(const CoveragePass& pass) {
   const bool na = settings_.manualConsoleDisplay;
   for (int i = 0; i < pass.ProductCount(); ++i) {
     if (!fields_.HasProductSection(i)) continue;
+    // The legend shows the colours the map was drawn with: the job's colour
+    // block, which a product bound before the job's colours came could not.
+    fields_.SetProductFill(i, "Map.Legend.Box.Coverage.Low", job_.misc.colorLow);
+    fields_.SetProductFill(i, "Map.Legend.Box.Coverage.OK", job_.misc.colorOk);
+    fields_.SetProductFill(i, "Map.Legend.Box.Coverage.High", job_.misc.colorHigh);
     const CoveragePass::ProductResult& r = pass.Result(i);
     fields_.SetProductText(i, "Product.TargetMin", na ? "N/A" : KFX_Format("%0.2lf", r.targetMinimum));
     if (r.SingleTarget()) {

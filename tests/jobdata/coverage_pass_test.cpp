@@ -186,6 +186,30 @@ TEST_F(CoveragePassTest, FixesReachTheMapWithTheirRecord) {
 
 namespace {
 
+// Whatever the settings' colours and the order of the job's records, every
+// product's legend shows the colours its map was drawn with: the job's own
+// unless the settings always override them.
+TEST_F(CoveragePassTest, LegendAndMapShowTheSameColours) {
+  const CoverageColors settings{0x0A0B0C, 0x0D0E0F, 0x101112};  // high, ok, low
+  ASSERT_TRUE(Simulate(11, 3000, 2));
+  for (const bool alwaysOverride : {false, true}) {
+    SCOPED_TRACE(alwaysOverride ? "the settings override" : "the job's colours");
+    master.GetCoverageColors() = settings;
+    master.SetColorOverride(alwaysOverride);
+    auto r = master.Clone();
+    ASSERT_TRUE(r->LoadJob(path.c_str()));
+    ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+    const FDAT_APPLRPT_MISC& drawn = r->GetJobData().misc;  // what the maps are drawn with
+    EXPECT_EQ(drawn.colorOk == settings.ok, alwaysOverride);
+    for (int i = 0; i < 2; ++i) {
+      ITEM_ARRAY& items = r->GetProductSection(i)->items;
+      EXPECT_EQ(static_cast<RECTANGLE*>(items.Find("Map.Legend.Box.Coverage.Low"))->fillColor, drawn.colorLow) << i;
+      EXPECT_EQ(static_cast<RECTANGLE*>(items.Find("Map.Legend.Box.Coverage.OK"))->fillColor, drawn.colorOk) << i;
+      EXPECT_EQ(static_cast<RECTANGLE*>(items.Find("Map.Legend.Box.Coverage.High"))->fillColor, drawn.colorHigh) << i;
+    }
+  }
+}
+
 TEST_F(CoveragePassTest, BuildsOneMapPerProductWithScalesMarkAndLegend) {
   ASSERT_TRUE(Simulate(11, 3000, 3));
   auto r = master.Clone();
