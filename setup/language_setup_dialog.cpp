@@ -98,6 +98,10 @@ QString LanguageSetupDialog::InstallerName(int row) {
   return Text(kInstallerNames[row]);
 }
 
+LanguageSetupDialog::~LanguageSetupDialog() = default;
+
+std::unique_ptr<QProcess> LanguageSetupDialog::TakeInstaller() { return std::move(installer_); }
+
 QString LanguageSetupDialog::LauncherFolder() { return QCoreApplication::applicationDirPath(); }
 
 void LanguageSetupDialog::accept() {
@@ -108,15 +112,19 @@ void LanguageSetupDialog::accept() {
   }
   const QString path = QDir(folder_).absoluteFilePath(InstallerName(list_->row(selected.first())));
 
-  // The installer runs on its own, with the launcher's environment and
-  // current folder and no arguments; the launcher does not wait for it.
+  // The installer runs with the launcher's environment and current folder
+  // and no arguments; the launcher then shows its run (InstallerRun).
   QString reason = CannotRun(path);
   if (reason.isEmpty()) {
-    QProcess installer;
-    installer.setProgram(path);
-    installer.setArguments({});
-    if (!installer.startDetached()) {
-      reason = installer.errorString();
+    auto installer = std::make_unique<QProcess>();
+    installer->setProgram(path);
+    installer->setArguments({});
+    installer->setProcessChannelMode(QProcess::MergedChannels);
+    installer->start();
+    if (installer->waitForStarted(10000)) {
+      installer_ = std::move(installer);
+    } else {
+      reason = installer->errorString();
       if (reason.isEmpty()) reason = QStringLiteral("The system refused to start it.");
     }
   }

@@ -1,11 +1,15 @@
 #pragma once
 // The language choice of the installation media: the user picks English,
 // Portuguese or Spanish, and OK starts that language's installer, which lies
-// in the launcher's own folder. The launcher does not wait for it.
+// in the launcher's own folder. The launcher then shows the installer's run
+// and its result (InstallerRun).
 
 #include <QDialog>
 #include <QLocale>
 #include <QString>
+#include <memory>
+
+class QProcess;
 
 class QListWidget;
 
@@ -16,6 +20,7 @@ class LanguageSetupDialog : public QDialog {
   // `systemLanguage` preselects the matching entry (none for a language the
   // list does not hold); the installers are taken from `installerFolder`.
   LanguageSetupDialog(QLocale::Language systemLanguage, const QString& installerFolder, QWidget* parent = nullptr);
+  ~LanguageSetupDialog() override;
 
   // The list row for a system language: 0 English, 1 Portuguese, 2 Spanish,
   // -1 for any other.
@@ -28,6 +33,9 @@ class LanguageSetupDialog : public QDialog {
   QListWidget* List() const { return list_; }
   // Full path of the installer last started (empty before).
   const QString& StartedInstaller() const { return started_; }
+  // The installer started by OK, running (null before); the caller then owns
+  // it. An installer not taken is stopped with the dialog.
+  std::unique_ptr<QProcess> TakeInstaller();
 
  public slots:
   // Starts the selected installer and closes the dialog; without a
@@ -38,4 +46,5 @@ class LanguageSetupDialog : public QDialog {
   QListWidget* list_ = nullptr;
   QString folder_;
   QString started_;
+  std::unique_ptr<QProcess> installer_;
 };

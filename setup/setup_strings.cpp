@@ -20,6 +20,12 @@ constexpr Entry kStrings[] = {
     {kSetupLanguageChoices, "Language Choices:"},
     // %1 the installer's path, %2 why it did not start.
     {kSetupStartFailed, "The installer could not be started:\n%1\n\n%2"},
+    {kSetupInstalling, "Installing FdatViewer..."},
+    {kSetupInstalled, "FdatViewer is installed."},
+    // %1 the installer's last message.
+    {kSetupFailed, "The installation failed: %1"},
+    {kSetupCancelled, "The installation was cancelled."},
+    {kSetupClose, "Close"},
 };
 
 }  // namespace

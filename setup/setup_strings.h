@@ -14,6 +14,11 @@ enum SetupStringId {
   kSetupCaption = 9,
   kSetupLanguageChoices = 10,
   kSetupStartFailed = 11,
+  kSetupInstalling = 12,
+  kSetupInstalled = 13,
+  kSetupFailed = 14,
+  kSetupCancelled = 15,
+  kSetupClose = 16,
 };
 
 // The text of `id` in UTF-8; "" for a number the table does not hold.

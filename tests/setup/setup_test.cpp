@@ -17,9 +17,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <memory>
 #include <QTest>
 #include <QTimer>
 
+#include "setup/installer_run.h"
 #include "setup/language_setup_dialog.h"
 
 namespace {
@@ -119,6 +123,9 @@ class SetupTest : public QObject {
   void anInstallerThatCannotStartIsReported_data();
   void anInstallerThatCannotStartIsReported();
   void cancelStartsNothing();
+  void theInstallersResultIsShown_data();
+  void theInstallersResultIsShown();
+  void cancelStopsTheInstaller();
 };
 
 void SetupTest::preselectsTheSystemLanguage_data() {
@@ -290,6 +297,71 @@ void SetupTest::cancelStartsNothing() {
   QTest::qWait(200);
   QVERIFY(!QFile::exists(fixture.marker));
   QVERIFY(!QFile::exists(fixture.wrongMarker));
+}
+
+void SetupTest::theInstallersResultIsShown_data() {
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("installed") << "echo 'copying files'; echo 'FdatViewer is installed.'"
+                             << int(InstallerRun::Outcome::Installed) << "FdatViewer is installed.";
+  QTest::newRow("failed") << "echo 'copying files'; echo \"Setup English: cannot write '/x'\" >&2; exit 1"
+                          << int(InstallerRun::Outcome::Failed) << "The installation failed: Setup English: cannot write '/x'";
+  QTest::newRow("killed") << "echo started; kill -9 $$" << int(InstallerRun::Outcome::Failed)
+                          << "The installation failed: started";
+}
+
+// After OK the user sees the installer at work and then what came of it:
+// installed, or failed with the installer's reason and all it printed.
+void SetupTest::theInstallersResultIsShown() {
+  QFETCH(QString, script);
+  QFETCH(int, outcome);
+  QFETCH(QString, message);
+  auto installer = std::make_unique<QProcess>();
+  installer->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+  QVERIFY(installer->waitForStarted());
+  InstallerRun run(std::move(installer));
+  run.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&run));
+  QTRY_VERIFY_WITH_TIMEOUT(run.Result() != InstallerRun::Outcome::Running, 20000);
+  QCOMPARE(int(run.Result()), outcome);
+  QCOMPARE(run.Message()->text(), message);
+  QVERIFY2(run.Details()->toPlainText().contains(QStringLiteral("copying files")) ||
+               run.Details()->toPlainText().contains(QStringLiteral("started")),
+           qPrintable(run.Details()->toPlainText()));
+  QCOMPARE(run.Button()->text(), QStringLiteral("Close"));
+  Picture(&run, QStringLiteral("setup-result-") + QString::fromLatin1(QTest::currentDataTag()));
+  QTest::mouseClick(run.Button(), Qt::LeftButton);
+  QVERIFY(!run.isVisible());
+}
+
+// Cancel while the installer runs stops it; the window says so.
+void SetupTest::cancelStopsTheInstaller() {
+  Fixture fixture;
+  const QString path = fixture.launcher + QStringLiteral("/Setup English");
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("#!/bin/sh\necho working\nsleep 30\ntouch '" + fixture.marker.toUtf8() + "'\n");
+  file.close();
+  LanguageSetupDialog dialog(QLocale::English, fixture.launcher);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  dialog.List()->setCurrentRow(0);
+  ClickButton(dialog, QDialogButtonBox::Ok);
+  std::unique_ptr<QProcess> installer = dialog.TakeInstaller();
+  QVERIFY(installer);
+  QProcess* process = installer.get();
+  InstallerRun run(std::move(installer));
+  run.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&run));
+  QCOMPARE(run.Message()->text(), QStringLiteral("Installing FdatViewer..."));
+  QTRY_VERIFY(run.Output().contains(QStringLiteral("working")));
+  QTest::mouseClick(run.Button(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(int(run.Result()), int(InstallerRun::Outcome::Cancelled), 10000);
+  QCOMPARE(process->state(), QProcess::NotRunning);
+  QCOMPARE(run.Message()->text(), QStringLiteral("The installation was cancelled."));
+  QVERIFY(run.isVisible());
+  QVERIFY(!QFile::exists(fixture.marker));
 }
 
 QTEST_MAIN(SetupTest)
