@@ -77,14 +77,28 @@ bool HasDisplay() {
 }  // namespace
 
 int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
+  if (request.kind == ShellRequest::Kind::PrintTo) {
+    // QPrinter takes a name the print system does not know for its default
+    // printer without a word: a job for a printer that is not there would
+    // come out on another one.
+    const QString name = QString::fromLocal8Bit(request.printer.c_str());
+    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull()) {
+      const std::string text =
+          KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), request.path.c_str());
+      theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+      return 1;
+    }
+  }
   const std::vector<CFdatViewerView*> before = frame.Views();
   if (!frame.OpenDocument(request.path)) return 1;
   CFdatViewerView* view = frame.ActiveView();
   // A job log the user has open stays open; one opened for printing goes again.
   const bool openedHere = view && std::find(before.begin(), before.end(), view) == before.end();
   QPrinter& printer = frame.Printer();
-  if (request.kind == ShellRequest::Kind::PrintTo) printer.setPrinterName(QString::fromLocal8Bit(request.printer.c_str()));
-  if (!printer.isValid() || printer.printerName().isEmpty()) {
+  const QString wanted = QString::fromLocal8Bit(request.printer.c_str());
+  if (request.kind == ShellRequest::Kind::PrintTo) printer.setPrinterName(wanted);
+  if (!printer.isValid() || printer.printerName().isEmpty() ||
+      (request.kind == ShellRequest::Kind::PrintTo && printer.printerName() != wanted)) {
     const std::string which =
         request.kind == ShellRequest::Kind::PrintTo
             ? KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), request.path.c_str())

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -573,18 +574,37 @@ bool CFdatViewerView::PrintTo(QPrinter& printer, int from, int to) {
   return true;
 }
 
-void CFdatViewerView::Print() {
-  if (!frame_) return;
-  QPrinter& printer = frame_->Printer();
-  QPrintDialog dialog(&printer, this);
-  dialog.setMinMax(1, std::max(1, PrintPageCount()));
+namespace {
+
+// The print dialog offers the report's pages and no others; the pages
+// chosen are printed. False when the user cancels.
+bool AskAndPrint(CFdatViewerView& view, QPrinter& printer, QWidget* parent) {
+  QPrintDialog dialog(&printer, parent);
+  dialog.setMinMax(1, std::max(1, view.PrintPageCount()));
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (dialog.exec() != QDialog::Accepted) return false;
   if (printer.printRange() == QPrinter::PageRange)
-    PrintTo(printer, printer.fromPage(), printer.toPage());
+    view.PrintTo(printer, printer.fromPage(), printer.toPage());
   else
-    PrintTo(printer);
+    view.PrintTo(printer);
+  return true;
+}
+
+// The Print button of a print preview dialog's toolbar.
+QAction* PreviewPrintAction(QPrintPreviewDialog& preview) {
+  const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+  for (QToolBar* bar : preview.findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (action->text() == text) return action;
+  return nullptr;
+}
+
+}  // namespace
+
+void CFdatViewerView::Print() {
+  if (!frame_) return;
+  AskAndPrint(*this, frame_->Printer(), this);
 }
 
 void CFdatViewerView::PrintPreview() {
@@ -592,19 +612,37 @@ void CFdatViewerView::PrintPreview() {
   QPrintPreviewDialog preview(&frame_->Printer(), this);
   preview.setWindowTitle(fdat_dialogs::StringText(IDS_PRINT_PREVIEW_CAPTION, {ToQt(document_->Title())}));
   connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
+  // The preview's own Print asks with a dialog that offers any page number
+  // and then prints every page: the one File > Print shows instead.
+  if (QAction* print = PreviewPrintAction(preview)) {
+    QObject::disconnect(print, nullptr, &preview, nullptr);
+    connect(print, &QAction::triggered, &preview, [this, &preview] {
+      if (AskAndPrint(*this, frame_->Printer(), &preview)) preview.accept();
+    });
+  }
   preview.resize(900, 1000);
   preview.exec();
 }
 
 // ---- job data ----------------------------------------------------------------
 
+namespace {
+
+// Says where a damaged history file was kept, when the history has just
+// moved one aside (on loading, at the start of a run or on saving).
+void TellDamagedHistory(CFdatViewerMDI* frame, EditFdatHistory& history) {
+  const std::string aside = history.TakeDamagedCopyPath();
+  if (!aside.empty() && frame)
+    frame->statusBar()->showMessage(fdat_dialogs::StringText(IDS_HISTORY_DAMAGED, {QString::fromLocal8Bit(aside.c_str())}),
+                                    15000);
+}
+
+}  // namespace
+
 EditFdatHistory& CFdatViewerView::History() {
   if (!history_) {
     history_ = std::make_unique<EditFdatHistory>();
-    const std::string aside = history_->TakeDamagedCopyPath();
-    if (!aside.empty() && frame_)
-      frame_->statusBar()->showMessage(fdat_dialogs::StringText(IDS_HISTORY_DAMAGED, {QString::fromLocal8Bit(aside.c_str())}),
-                                       15000);
+    TellDamagedHistory(frame_, *history_);
   }
   return *history_;
 }
@@ -624,8 +662,9 @@ bool CFdatViewerView::EditFdat() {
   JobModel& record = document_->GetJobData();
   const JobModel before = record;
   const JobFacts facts = document_->Report()->GetJobFacts();
-  if (RunEditWizard(record, facts, history, *dataPage_, *productsPage_, *ingredientsPage_) !=
-      EditWizardResult::Completed) {
+  const EditWizardResult result = RunEditWizard(record, facts, history, *dataPage_, *productsPage_, *ingredientsPage_);
+  TellDamagedHistory(frame_, history);
+  if (result != EditWizardResult::Completed) {
     history.ReloadHistory();
     return false;
   }
@@ -656,6 +695,7 @@ bool CFdatViewerView::EditFdat() {
         KFX_Format(KFX_LoadString(IDS_HISTORY_NOT_SAVED).c_str(), KFX_Utf8ToWindows1252(history.ErrorText()).c_str());
     theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
   }
+  TellDamagedHistory(frame_, history);
   for (CFdatViewerView* view : ViewsOf(document_.get())) {
     view->InitialUpdate();
     view->viewport()->update();

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 #include <cstdlib>
 
@@ -31,6 +33,48 @@ uint32_t BoxText(ShellCommand::Kind kind) {
     case ShellCommand::Kind::Shape: return IDS_SHELL_EXPORTING_SHAPE;
   }
   return IDS_SHELL_OPENING;
+}
+
+// Notes the first paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
+  ~PaintWatch() override { widget_.removeEventFilter(this); }
+  bool Painted() const { return painted_; }
+  void OnPaint(std::function<void()> then) { then_ = std::move(then); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Paint && !painted_) {
+      painted_ = true;
+      if (then_) then_();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& widget_;
+  bool painted_ = false;
+  std::function<void()> then_;
+};
+
+// Shows the box and returns once its text is on the screen. A window manager
+// maps a new window a few turns of the event loop after it is shown, and the
+// command's work keeps the loop busy until it is done: without the wait the
+// user would see the box's frame with whatever was behind it inside. The
+// user's input waits meanwhile, so nothing else starts; a box the window
+// system never shows (on a hidden workspace) holds the command up for
+// kShowLimitMs at most.
+void ShowPainted(FVMessageBox& box) {
+  constexpr int kShowLimitMs = 2000;
+  QWidget* text = box.findChild<QLabel*>(QStringLiteral("message"));
+  PaintWatch watch(text ? *text : box);
+  box.ShowNow();
+  if (watch.Painted()) return;
+  QEventLoop loop;
+  watch.OnPaint([&loop] { loop.quit(); });
+  QTimer::singleShot(kShowLimitMs, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -73,9 +117,9 @@ bool CShellCommands::Run(const ShellCommand& command) {
     return false;
   }
   FVMessageBox box;
-  box.PlaceAtTop();
-  box.ShowNow();
   box.SetMessage(fdat_dialogs::StringText(BoxText(command.kind)));
+  box.PlaceAtTop();
+  ShowPainted(box);
   // Nothing stale under the box.
   if (frame_.isVisible()) frame_.repaint();
   if (boxObserver_) boxObserver_(box);

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation xvfb dpkg-dev
   gdal-bin libxml2-utils hyperfine
   shared-mime-info desktop-file-utils
+  cups cups-client printer-driver-cups-pdf
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,8 +13,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -432,6 +436,60 @@ class DesktopTest : public QObject {
     printer.setOutputFileName(second);
     QVERIFY(view->PrintTo(printer, 2, 2));
     QCOMPARE(PdfPages(second), 1);
+    QVERIFY(messages_.messages.empty());
+  }
+
+  // Print in Print Preview asks as File > Print does: only the report's
+  // pages can be chosen, and only the pages chosen are printed.
+  void printFromThePreviewPrintsThePagesChosen() {
+    auto frame = OpenSample();
+    CFdatViewerView* view = frame->ActiveView();
+    QCOMPARE(view->PrintPageCount(), 3);
+    const QString printed = dir_.filePath("from-the-preview.pdf");
+    QFile::remove(printed);
+    bool asked = false;
+    int lastPage = 0;
+    bool previewStayed = true;
+    QTimer::singleShot(0, [&] {
+      auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!preview) return;
+      QAction* print = nullptr;
+      for (QToolBar* bar : preview->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+          if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = action;
+      if (!print) return preview->reject();
+      QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) {
+          if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+          return;
+        }
+        asked = true;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+        auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+        auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+        if (!printers || !file || !range || !from || !to) return dialog->reject();
+        // Print to a PDF file, pages 2 to 7 as typed.
+        printers->setCurrentIndex(printers->count() - 1);
+        file->setText(printed);
+        range->setChecked(true);
+        from->setValue(2);
+        to->setValue(7);
+        lastPage = to->value();
+        dialog->accept();
+      });
+      print->trigger();
+      previewStayed = preview->isVisible();
+      if (previewStayed) preview->reject();
+    });
+    view->PrintPreview();
+    QVERIFY(asked);
+    QCOMPARE(lastPage, 3);
+    QVERIFY(!previewStayed);
+    QCOMPARE(PdfPages(printed), 2);
     QVERIFY(messages_.messages.empty());
   }
 

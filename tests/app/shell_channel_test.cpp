@@ -18,11 +18,14 @@
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -142,6 +145,45 @@ QProcessEnvironment ViewerEnvironment(const QString& runtime, const QString& dat
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   return environment;
 }
+
+// A window manager that takes a few turns of the event loop to map a new
+// window: it holds back the first exposures of the command box's window and
+// hands each on at the next turn. Notes every text the box paints.
+class SlowWindowManager : public QObject {
+ public:
+  explicit SlowWindowManager(int turns) : turns_(turns) { qApp->installEventFilter(this); }
+  ~SlowWindowManager() override { qApp->removeEventFilter(this); }
+  QStringList Painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* label = qobject_cast<QLabel*>(watched);
+      if (label && qobject_cast<FVMessageBox*>(label->window()) && label->objectName() == QLatin1String("message"))
+        painted_ << label->text();
+    }
+    if (event->type() != QEvent::Expose || turns_ == 0) return false;
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window || !IsBox(window)) return false;
+    --turns_;
+    QTimer::singleShot(0, this, [window = QPointer<QWindow>(window)] {
+      if (!window) return;
+      QExposeEvent again(QRegion(QRect(QPoint(), window->size())));
+      QCoreApplication::sendEvent(window, &again);
+    });
+    return true;
+  }
+
+ private:
+  static bool IsBox(QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<FVMessageBox*>(widget) && widget->windowHandle() == window) return true;
+    return false;
+  }
+
+  int turns_;
+  QStringList painted_;
+};
 
 }  // namespace
 
@@ -388,6 +430,50 @@ class ShellChannelTest : public QObject {
     QCOMPARE(client.Answer(), QByteArray("failed"));
     QCOMPARE(client.Answer(), QByteArray("ok"));
     QCOMPARE(client.Answer(), QByteArray("failed"));
+  }
+
+  void anUnknownPrinterPrintsNothing() {
+    // Qt takes the default printer for a name the print system does not
+    // know; the command names a printer that is not there. The job log is
+    // not even opened.
+    frame_->MdiArea()->closeAllSubWindows();
+    QTRY_COMPARE(Views(), 0);
+    const QString chosen = frame_->Printer().printerName();
+    const QByteArray job = Job(QStringLiteral("sample.fdat")).toUtf8();
+    Client client(SocketPath());
+    QCOMPARE(client.Send("[printto(\"" + job + "\",\"NoSuchPrinter-7f3a\",\"drv\",\"port\")]"), QByteArray("failed"));
+    QCOMPARE(messages_.messages.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(messages_.messages[0].text),
+             "The printer \"NoSuchPrinter-7f3a\" is not known here. " + QString::fromUtf8(job) + " was not printed.");
+    QCOMPARE(messages_.messages[0].icon, KFX_MessageIcon::Error);
+    QCOMPARE(frame_->Printer().printerName(), chosen);
+    QCOMPARE(Views(), 0);
+  }
+
+  void theBoxIsPaintedBeforeTheWorkStarts_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("open") << QByteArray("open") << "Opening FDAT file...";
+    QTest::newRow("shape") << QByteArray("shape") << "Exporting to Shape File...";
+    QTest::newRow("printto") << QByteArray("printto") << "Printing FDAT file...";
+  }
+
+  void theBoxIsPaintedBeforeTheWorkStarts() {
+    // The work keeps the event loop busy: what the box has not painted when
+    // the work starts stays unpainted on the screen until it is done.
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, text);
+    frame_->MdiArea()->closeAllSubWindows();
+    QTRY_COMPARE(Views(), 0);
+    SlowWindowManager windowManager(3);
+    CShellCommands commands(*frame_, true);
+    QStringList paintedBeforeTheWork;
+    commands.SetBoxObserver([&](FVMessageBox&) { paintedBeforeTheWork = windowManager.Painted(); });
+    const QByteArray job = Job(QStringLiteral("sample.fdat")).toUtf8();
+    const QByteArray line = verb == "printto" ? "[printto(\"" + job + "\",\"NoSuchPrinter-7f3a\",\"\",\"\")]"
+                                              : "[" + verb + "(\"" + job + "\")]";
+    commands.OnDDECommand(line);
+    QVERIFY2(paintedBeforeTheWork.contains(text), qPrintable(paintedBeforeTheWork.join(QLatin1String(", "))));
   }
 
   void printAndShapeEndAProgramNobodyControls() {
