@@ -70,6 +70,14 @@ bool IsText(std::string_view bytes) {
   return true;
 }
 
+std::string IntText(int value) { return KFX_Format("%d", value); }
+
+std::string DoubleText(double value) {
+  std::string text = KFX_Format("%.30lf", value);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  return text;
+}
+
 std::string& DamagedCopy() {
   static std::string path;
   return path;
@@ -201,28 +209,37 @@ std::string KFX_ConfigFile::GetString(const char* key, const char* defaultValue,
   }
   if (found) return value;
   std::string result = defaultValue ? defaultValue : "";
-  if (writeDefault && key) SetString(key, result.c_str());
+  if (writeDefault && key) WriteDefault(key, result);
   return result;
 }
 
 int KFX_ConfigFile::GetInt(const char* key, int defaultValue, bool writeDefault) {
   std::string text = GetString(key, kNotFound, false);
   if (text != kNotFound) return KFX_AtoI(text.c_str());
-  if (writeDefault) SetInt(key, defaultValue);
+  if (writeDefault) {
+    std::string stored = IntText(defaultValue);
+    if (WriteDefault(key, stored)) return KFX_AtoI(stored.c_str());
+  }
   return defaultValue;
 }
 
 bool KFX_ConfigFile::GetBool(const char* key, bool defaultValue, bool writeDefault) {
   std::string text = GetString(key, kNotFound, false);
   if (text != kNotFound) return KFX_AtoI(text.c_str()) != 0;
-  if (writeDefault) SetBool(key, defaultValue);
+  if (writeDefault) {
+    std::string stored = defaultValue ? "1" : "0";
+    if (WriteDefault(key, stored)) return KFX_AtoI(stored.c_str()) != 0;
+  }
   return defaultValue;
 }
 
 double KFX_ConfigFile::GetDouble(const char* key, double defaultValue, bool writeDefault) {
   std::string text = GetString(key, kNotFound, false);
   if (text != kNotFound) return KFX_StrToDouble(text.c_str());
-  if (writeDefault) SetDouble(key, defaultValue);
+  if (writeDefault) {
+    std::string stored = DoubleText(defaultValue);
+    if (WriteDefault(key, stored)) return KFX_StrToDouble(stored.c_str());
+  }
   return defaultValue;
 }
 
@@ -241,7 +258,17 @@ uint32_t KFX_ConfigFile::GetColor(const char* key, uint32_t defaultValue) {
 
 bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   if (!key) return false;
-  if (!value) value = "";
+  return Change(key, value ? value : "", false, nullptr);
+}
+
+bool KFX_ConfigFile::WriteDefault(const char* key, std::string& value) {
+  std::string now;
+  if (!Change(key, value.c_str(), true, &now)) return false;
+  value = now;
+  return true;
+}
+
+bool KFX_ConfigFile::Change(const char* key, const char* value, bool onlyIfMissing, std::string* now) {
   // Another program may change the file at the same time: the read, the
   // change and the rename happen under the file's lock.
   if (createFolder_) KFX_MakeFolders(FolderOf(fileName_));
@@ -250,6 +277,18 @@ bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   std::string text, stored;
   if (!Load(text, &stored)) return false;
   std::size_t hit = FindKeyLine(text, key);
+  if (onlyIfMissing && hit != std::string::npos) {
+    // Another program wrote the key since it was read: its value stands
+    // (the typed reads' marker for a missing value counts as missing).
+    std::size_t begin = hit + std::strlen(key) + 1, end = begin;
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    const std::string existing(text, begin, end - begin);
+    if (existing != kNotFound) {
+      if (now) *now = existing;
+      return true;
+    }
+  }
+  if (now) *now = value;
   if (hit != std::string::npos) {
     std::size_t end = hit;
     while (end < text.size() && !IsBreak(text[end])) ++end;
@@ -265,17 +304,11 @@ bool KFX_ConfigFile::SetString(const char* key, const char* value) {
   return Save(text, &stored);
 }
 
-bool KFX_ConfigFile::SetInt(const char* key, int value) {
-  return SetString(key, KFX_Format("%d", value).c_str());
-}
+bool KFX_ConfigFile::SetInt(const char* key, int value) { return SetString(key, IntText(value).c_str()); }
 
 bool KFX_ConfigFile::SetBool(const char* key, bool value) { return SetString(key, value ? "1" : "0"); }
 
-bool KFX_ConfigFile::SetDouble(const char* key, double value) {
-  std::string text = KFX_Format("%.30lf", value);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  return SetString(key, text.c_str());
-}
+bool KFX_ConfigFile::SetDouble(const char* key, double value) { return SetString(key, DoubleText(value).c_str()); }
 
 bool KFX_ConfigFile::SetColor(const char* key, uint32_t value) {
   if (!key || !*key) return false;

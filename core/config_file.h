@@ -9,7 +9,9 @@
 //
 // Typed reads take a default and a write-default flag: a missing key yields
 // the default, which is then written when the flag is set, so the file
-// documents itself after the first run.
+// documents itself after the first run. A default is only added: when
+// another program wrote the key in the meantime, its value stands and is
+// the one returned.
 //
 // Failures are silent, as befits settings: a file that cannot be read gives
 // the defaults, a write that cannot be completed returns false and leaves the
@@ -69,6 +71,14 @@ class KFX_ConfigFile {
   // Writes `text` in the file's form; a file whose bytes are exactly that
   // form (`stored`) is left alone.
   bool Save(const std::string& text, const std::string* stored = nullptr);
+  // Sets `key` to `value` under the file's lock; with `onlyIfMissing`, a key
+  // the file holds by then keeps its value. `now`, when given, receives the
+  // value the file holds afterwards.
+  bool Change(const char* key, const char* value, bool onlyIfMissing, std::string* now);
+  // Writes a missing key's default unless another program wrote the key
+  // meanwhile; `value` then becomes the value that stands. False when the
+  // file could not be written.
+  bool WriteDefault(const char* key, std::string& value);
 
   std::string fileName_;
   bool createFolder_ = false;  // the per-user fallback folder may not exist yet

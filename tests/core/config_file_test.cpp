@@ -320,6 +320,21 @@ TEST_F(ConfigFileTest, DamagedFileIsKeptAsideAndReported) {
   EXPECT_TRUE(KFX_ConfigFile::TakeDamagedCopyPath().empty());
 }
 
+// A program that found a key missing writes its default only when nobody
+// wrote the key in the meantime: the installer's language, written while a
+// first run was starting, stands.
+TEST_F(ConfigFileTest, ADefaultNeverReplacesAValueWrittenMeanwhile) {
+  if (std::system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "needs flock";
+  WriteFile(path, "Other=1\r\n");
+  // Another program holds the lock and writes the key while this one reads.
+  const std::string other = "flock '" + path + ".lock' sh -c \"sleep 0.6; printf 'Language.Current=Portuguese\\r\\nOther=1\\r\\n' > '" +
+                            path + "'\" &";
+  ASSERT_EQ(std::system(other.c_str()), 0);
+  ::usleep(200 * 1000);
+  EXPECT_EQ(config.GetString("Language.Current", "English", true), "Portuguese");
+  EXPECT_EQ(ReadFile(path), "Language.Current=Portuguese\r\nOther=1\r\n");
+}
+
 // Programs that write the same settings file at once lose none of each
 // other's keys.
 TEST_F(ConfigFileTest, ConcurrentWritersLoseNoKey) {
