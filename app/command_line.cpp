@@ -118,13 +118,26 @@ std::string LanguageDefaultLayoutPath() {
   return folder + kEnglishLayoutName;
 }
 
+bool IsProgramLayout(const std::string& path) {
+  const std::string absolute = AbsolutePath(path);
+  const std::string name = FileNameOf(absolute);
+  bool shipped = false;
+  for (const std::string& language : {std::string(), std::string("Espa\xF1ol"), std::string("Portuguese")})
+    shipped = shipped || name == LanguageLayoutName(language);
+  if (!shipped) return false;
+  // Beside this program or beside another copy of it (one run from media,
+  // say, whose folder others may change).
+  const std::string folder = absolute.substr(0, absolute.size() - name.size());
+  struct stat st;
+  return AbsolutePath(folder) == AbsolutePath(KFX_ExecutableFolder()) ||
+         (::stat((folder + "FdatViewer").c_str(), &st) == 0 && S_ISREG(st.st_mode));
+}
+
+std::string ProfileLayoutValue(const std::string& layout) { return IsProgramLayout(layout) ? std::string() : layout; }
+
 std::string DefaultLayoutPath(KFX_UserProfile& profile) {
   const std::string named = profile.GetString("Layout", "Default", "");
-  if (named.empty()) return LanguageDefaultLayoutPath();
-  const std::string folder = KFX_ExecutableFolder();
-  const std::string absolute = AbsolutePath(named);
-  for (const std::string& language : {std::string(), std::string("Espa\xF1ol"), std::string("Portuguese")})
-    if (absolute == AbsolutePath(folder + LanguageLayoutName(language))) return LanguageDefaultLayoutPath();
+  if (named.empty() || IsProgramLayout(named)) return LanguageDefaultLayoutPath();
   return named;
 }
 
@@ -140,8 +153,7 @@ void PrepareMasterReport(KFX_UserProfile& profile) {
 void SaveMainFrameSettings(KFX_UserProfile& profile) {
   KFX_ConfigFile& config = theProgramServices.GetConfigFile();
   config.SetBool("Edit.Mode", config.GetBool("Edit.Mode", false, false));
-  profile.SetString("Layout", "Default",
-                    profile.GetString("Layout", "Default", KFX_ExecutableFolder() + "DefaultLayout.flyx"));
+  profile.SetString("Layout", "Default", ProfileLayoutValue(profile.GetString("Layout", "Default", "")));
   profile.SetInt("Units", "Default", TheMasterReport().GetUnits());
   SaveReportSettings(config);
 }

@@ -44,6 +44,13 @@ std::string LanguageDefaultLayoutPath();
 // that names one of the program's own layouts (as the first run writes it)
 // names none of the user's.
 std::string DefaultLayoutPath(KFX_UserProfile& profile);
+// Whether `path` is one of the program's own default layouts: beside this
+// program, or beside another copy of it.
+bool IsProgramLayout(const std::string& path);
+// What the profile keeps for the layout in use: the user's own layout, or
+// nothing for one of the program's (whose folder, for a copy run from
+// shared media, others may change).
+std::string ProfileLayoutValue(const std::string& layout);
 
 // Prepares the master report as the main window does at start: the report
 // settings, the units and the default layout from the profile (the layout
@@ -59,8 +66,8 @@ bool IsCommandLineRequest(const std::vector<std::string>& args);
 void ReportDamagedSettings();
 
 // Writes what the main window writes when it goes (the edit mode, the
-// default layout and units, the report settings), as a command-line run
-// does at its end.
+// user's own default layout or none, the units, the report settings), as a
+// command-line run does at its end.
 void SaveMainFrameSettings(KFX_UserProfile& profile);
 
 // Runs a command-line request as a program of its own: starts the program

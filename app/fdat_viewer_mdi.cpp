@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,10 +17,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/about_dialog.h"
 #include "app/command_ids.h"
@@ -55,9 +62,64 @@ bool IsFile(const std::string& path) {
 // The default layout beside the program in the current language.
 std::string ProgramLayoutPath() { return LanguageDefaultLayoutPath(); }
 
+// The path with every link, "." and ".." resolved, as bytes; `otherwise`
+// when it cannot be resolved (a file that has gone).
+std::string CanonicalPath(const std::string& path, const std::string& otherwise) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return otherwise;
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
+}
+
 const char* kRecentSection = "Recent File List";
+// The main window's place, as saveGeometry and saveState give it, written
+// as hexadecimal digits: a plain value every reader of the profile reads.
+const char* kPlaceSection = "MainFrame";
+const QSize kFirstSize(1100, 850);
+
+// The frame the window system draws around a top-level window: its own once
+// it shows, else that of another window that shows, else a usual one.
+QMargins FrameMargins(const QWidget& window) {
+  auto of = [](const QWidget& top) {
+    const QRect outer = top.frameGeometry(), inner = top.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+  };
+  if (window.isVisible() && !of(window).isNull()) return of(window);
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top != &window && top->isVisible() && !(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) &&
+        !of(*top).isNull())
+      return of(*top);
+  return QMargins(4, 28, 4, 4);
+}
 
 }  // namespace
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/registration/icons/fdatviewer-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+void FitToScreen(QWidget& window, QSize size, bool centre) {
+  const QWidget* anchor = window.parentWidget() ? window.parentWidget()->window() : &window;
+  QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    window.resize(size);
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = FrameMargins(window);
+  const QSize fitted = size.boundedTo(area.size().shrunkBy(frame));
+  window.resize(fitted);
+  // What the window takes with its frame (a minimum size may keep it larger).
+  const QSize outer = window.size().grownBy(frame);
+  if (centre || fitted != size || !area.contains(QRect(window.pos(), outer)))
+    window.move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                area.top() + std::max(0, (area.height() - outer.height()) / 2));
+}
 
 CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
     : QMainWindow(parent), profile_(profile), printer_(QPrinter::HighResolution) {
@@ -105,8 +167,24 @@ CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
   // The report's sheets are Letter sheets.
   printer_.setPageSize(QPageSize(QPageSize::Letter));
   printer_.setPageOrientation(QPageLayout::Portrait);
-  resize(1100, 850);
+  setWindowIcon(ProgramIcon());
+  RestorePlace();
+  qApp->installEventFilter(this);
   UpdateCommandUi();
+}
+
+void CFdatViewerMDI::RestorePlace() {
+  const QByteArray geometry =
+      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, "Geometry", "")));
+  // A place the window system cannot give back (another screen, a damaged
+  // value) leaves the first one; Qt brings a saved place onto the screen.
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    FitToScreen(*this, kFirstSize, true);
+    firstPlace_ = QRect(pos(), size());
+  }
+  const QByteArray state =
+      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, "State", "")));
+  if (!state.isEmpty()) restoreState(state);
 }
 
 CFdatViewerMDI::~CFdatViewerMDI() {
@@ -122,9 +200,15 @@ void CFdatViewerMDI::SaveSettings() {
   settingsSaved_ = true;
   KFX_ConfigFile& config = theProgramServices.GetConfigFile();
   config.SetBool("Edit.Mode", editMode_);
-  profile_.SetString("Layout", "Default", layoutPath_);
+  profile_.SetString("Layout", "Default", ProfileLayoutValue(layoutPath_));
   profile_.SetInt("Units", "Default", units_);
   SaveReportSettings(config);
+  // A window that never showed (a print or an export from the desktop)
+  // leaves the place the user gave it.
+  if (shown_) {
+    profile_.SetString(kPlaceSection, "Geometry", saveGeometry().toHex().toStdString());
+    profile_.SetString(kPlaceSection, "State", saveState().toHex().toStdString());
+  }
 }
 
 QImage PageCountImage(const QWidget& widget) {
@@ -136,6 +220,7 @@ QImage PageCountImage(const QWidget& widget) {
 
 void CFdatViewerMDI::LoadDefaultLayout() {
   // The profile's layout when it is there, else the one beside the program.
+  const std::string named = layoutPath_;
   std::string path = layoutPath_;
   if (!IsFile(path)) path = ProgramLayoutPath();
   if (IsFile(path)) path = AbsolutePath(path);
@@ -143,8 +228,10 @@ void CFdatViewerMDI::LoadDefaultLayout() {
   if (TheMasterReport().LoadTemplate(path.c_str())) {
     layoutError_.clear();
   } else {
-    layoutError_ = KFX_Format(KFX_LoadString(IDS_LAYOUT_UNREADABLE_START).c_str(), path.c_str());
-    theProgramServices.DebugPrintf("The layout %s could not be loaded.", path.c_str());
+    // The one the user chose is named, not the one beside the program that
+    // stood in for it.
+    layoutError_ = KFX_Format(KFX_LoadString(IDS_LAYOUT_UNREADABLE_START).c_str(), named.c_str());
+    theProgramServices.DebugPrintf("The layout %s could not be loaded (tried %s).", named.c_str(), path.c_str());
   }
 }
 
@@ -179,6 +266,9 @@ void CFdatViewerMDI::CreateActions() {
   }
   // Zoom In also answers to Ctrl+= (the plus sign without shift).
   actions_[cmd::kZoomIn]->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
+  // Close Window also answers to control + F4, as the windows' own menus say.
+  actions_[cmd::kWindowClose]->setShortcuts(
+      {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+F4"))});
 }
 
 QAction* CFdatViewerMDI::Action(int id) const {
@@ -230,6 +320,12 @@ void CFdatViewerMDI::AddMenuEntries(QMenu* menu, const std::vector<MenuEntry>& e
         break;
       }
       case MenuEntry::Kind::Command: {
+        if (entry.id == cmd::kWindowFirst) {
+          // The open windows, listed as the menu opens.
+          windowMenu_ = menu;
+          connect(menu, &QMenu::aboutToShow, this, &CFdatViewerMDI::UpdateWindowMenu);
+          break;
+        }
         if (!menuEditMode_ && RemovedOutsideEditMode(entry.id)) break;
         if (QAction* action = Action(entry.id)) menu->addAction(action);
         break;
@@ -243,6 +339,8 @@ void CFdatViewerMDI::BuildMenus() {
     if (QAction* action = Action(command.id)) action->setText(CommandLabel(command, menuEditMode_));
   QMenuBar* bar = menuBar();
   bar->clear();
+  windowMenu_ = nullptr;
+  windowEntries_.clear();
   for (const MenuEntry& top : documentMenus_ ? DocumentMenuLayout() : MainMenuLayout()) {
     QMenu* menu = bar->addMenu(MenuLabel(top, menuEditMode_));
     connect(menu, &QMenu::aboutToShow, this, &CFdatViewerMDI::UpdateCommandUi);
@@ -272,17 +370,17 @@ bool CFdatViewerMDI::RunCommand(int id) {
 
 // ---- documents ------------------------------------------------------------------
 
-CFdatViewerView* CFdatViewerMDI::ActiveView() const {
+QMdiSubWindow* CFdatViewerMDI::ActiveFrame() const {
   if (!mdi_) return nullptr;
-  QMdiSubWindow* window = mdi_->activeSubWindow();
-  if (!window) {
-    // Without focus (the window is not active) the current frame is the
-    // top one.
-    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::StackingOrder);
-    if (windows.isEmpty()) return nullptr;
-    window = windows.last();
-  }
-  auto* frame = qobject_cast<CFdatViewerFrame*>(window);
+  if (QMdiSubWindow* window = mdi_->activeSubWindow()) return window;
+  // Without focus (the window is not active) the current frame is the top
+  // one.
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::StackingOrder);
+  return windows.isEmpty() ? nullptr : windows.last();
+}
+
+CFdatViewerView* CFdatViewerMDI::ActiveView() const {
+  auto* frame = qobject_cast<CFdatViewerFrame*>(ActiveFrame());
   return frame ? frame->View() : nullptr;
 }
 
@@ -296,11 +394,16 @@ std::vector<CFdatViewerView*> CFdatViewerMDI::Views() const {
 
 bool CFdatViewerMDI::OpenDocument(const std::string& path) {
   const std::string absolute = AbsolutePath(path);
-  // A job log that is open already: bring up its window.
-  for (CFdatViewerView* view : Views()) {
-    const TALVO::REPORT::TEMPLATE* report = view->Document()->Report();
-    if (report && report->GetJobLogPath() == absolute) {
-      mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()->parentWidget()));
+  // A job log that is open already, by whatever name: bring up the window
+  // on it that was active last.
+  const std::string canonical = CanonicalPath(path, absolute);
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    auto* frame = qobject_cast<CFdatViewerFrame*>(*window);
+    const TALVO::REPORT::TEMPLATE* report = frame ? frame->View()->Document()->Report() : nullptr;
+    const std::string shown = report ? report->GetJobLogPath() : std::string();
+    if (!shown.empty() && CanonicalPath(shown, shown) == canonical) {
+      BringForward(frame);
       return true;
     }
   }
@@ -327,9 +430,10 @@ bool CFdatViewerMDI::OpenDocument(const std::string& path) {
   if (!document->JobLogRead())
     PostMessage(KFX_Format(KFX_LoadString(IDS_NOT_A_JOB_LOG).c_str(), path.c_str()),
                 KFX_LoadString(IDS_APP_TITLE));
-  statusBar()->showMessage(
-      fdat_dialogs::StringText(IDS_STATUS_SHEETS, {ToQt(document->Title()), QString::number(document->PageCount())}),
-      5000);
+  const int sheets = document->PageCount();
+  statusBar()->showMessage(fdat_dialogs::StringText(sheets == 1 ? IDS_STATUS_ONE_SHEET : IDS_STATUS_SHEETS,
+                                                    {ToQt(document->Title()), QString::number(sheets)}),
+                           5000);
   return true;
 }
 
@@ -365,6 +469,10 @@ CFdatViewerView* CFdatViewerMDI::AddView(const std::shared_ptr<CFdatViewerDoc>& 
       UpdateCommandUi();
     });
   });
+  // Not larger than the area, maximized or not: a window beyond it would
+  // give the area scroll bars.
+  if (mdi_->viewport()->isVisible())
+    frame->resize(frame->size().boundedTo(mdi_->viewport()->size()).expandedTo(frame->minimumSize()));
   if (document->FirstView()) {
     FirstView(*document);
     frame->showMaximized();
@@ -497,12 +605,91 @@ void CFdatViewerMDI::NewWindow() {
   if (CFdatViewerView* view = ActiveView()) AddView(view->SharedDocument());
 }
 
+void CFdatViewerMDI::NextWindow() { mdi_->activateNextSubWindow(); }
+
+void CFdatViewerMDI::CloseWindow() {
+  if (QMdiSubWindow* window = ActiveFrame()) window->close();
+}
+
+void CFdatViewerMDI::BringForward(QMdiSubWindow* window) {
+  if (window->isMinimized()) window->showNormal();
+  mdi_->setActiveSubWindow(window);
+  window->raise();
+}
+
+void CFdatViewerMDI::UpdateWindowMenu() {
+  for (const QPointer<QAction>& entry : windowEntries_) delete entry.data();
+  windowEntries_.clear();
+  if (!windowMenu_ || !mdi_) return;
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+  if (windows.isEmpty()) return;
+  windowEntries_.emplace_back(windowMenu_->addSeparator());
+  const QMdiSubWindow* active = ActiveFrame();
+  for (int i = 0; i < windows.size(); ++i) {
+    QString title = windows[i]->windowTitle();
+    title.replace(QLatin1Char('&'), QLatin1String("&&"));
+    // The first nine answer to their digit.
+    QAction* entry = windowMenu_->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title)
+                                                  : QStringLiteral("%1 %2").arg(i + 1).arg(title));
+    entry->setObjectName(QStringLiteral("cmd%1").arg(cmd::kWindowFirst + i));
+    entry->setCheckable(true);
+    entry->setChecked(windows[i] == active);
+    connect(entry, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(windows[i])] {
+      if (window) BringForward(window);
+    });
+    windowEntries_.emplace_back(entry);
+  }
+}
+
+void CFdatViewerMDI::CascadeWindows() {
+  QMdiSubWindow* active = ActiveFrame();
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    if (window != active && !window->isMinimized()) windows.push_back(window);
+  if (active && !active->isMinimized()) windows.push_back(active);
+  if (windows.empty()) return;
+  for (QMdiSubWindow* window : windows)
+    if (window->isMaximized()) window->showNormal();
+  ArrangeIcons();
+  // The area above the rows of minimized windows.
+  QRect room = mdi_->viewport()->rect();
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    if (window->isMinimized()) room.setBottom(std::min(room.bottom(), window->y() - 1));
+  // One title bar from one window to the next.
+  QStyleOptionTitleBar option;
+  option.initFrom(windows.front());
+  const int step = std::max(
+      {1, windows.front()->contentsMargins().top(),
+       windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.front())});
+  const int count = static_cast<int>(windows.size());
+  const int width = std::min(room.width(), std::max((room.width() * 2 + 2) / 3, room.width() - (count - 1) * step));
+  const int height =
+      std::min(room.height(), std::max((room.height() * 2 + 2) / 3, room.height() - (count - 1) * step));
+  // Windows that would reach beyond the area start again at its corner.
+  const int places = 1 + std::max(0, std::min((room.width() - width) / step, (room.height() - height) / step));
+  for (int i = 0; i < count; ++i) {
+    const int offset = (i % places) * step;
+    windows[i]->setGeometry(room.left() + offset, room.top() + offset, width, height);
+    windows[i]->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
+}
+
 void CFdatViewerMDI::ArrangeIcons() {
-  int x = 0;
+  // As the area lines them up when they are minimized: creation order, left
+  // to right, row above row from the bottom.
+  std::vector<QMdiSubWindow*> icons;
+  QSize cell(1, 1);
   for (QMdiSubWindow* window : mdi_->subWindowList()) {
-    if (!window->isMinimized()) continue;
-    window->move(x, mdi_->viewport()->height() - window->height());
-    x += window->width();
+    if (!window->isMinimized() || window->isHidden()) continue;
+    icons.push_back(window);
+    cell = cell.expandedTo(window->size());
+  }
+  const QRect room = mdi_->viewport()->rect();
+  const int columns = std::max(1, room.width() / cell.width());
+  for (size_t i = 0; i < icons.size(); ++i) {
+    const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
+    icons[i]->move(room.left() + column * cell.width(), room.bottom() + 1 - (row + 1) * cell.height());
   }
 }
 
@@ -527,6 +714,26 @@ void CFdatViewerMDI::PostMessage(const std::string& text, const std::string& cap
 }
 
 // ---- window events ------------------------------------------------------------------
+
+void CFdatViewerMDI::showEvent(QShowEvent* event) {
+  // The first place again, now that the window's frame may be known (unless
+  // the window was given another meanwhile).
+  if (!shown_ && !firstPlace_.isNull() && firstPlace_ == QRect(pos(), size()) &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    FitToScreen(*this, kFirstSize, true);
+  shown_ = true;
+  QMainWindow::showEvent(event);
+}
+
+bool CFdatViewerMDI::eventFilter(QObject* watched, QEvent* event) {
+  // Before the window system maps it: as large as it wants, within the
+  // screen.
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched));
+    if (dialog && dialog->isWindow()) FitToScreen(*dialog, dialog->size());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
 
 void CFdatViewerMDI::closeEvent(QCloseEvent* event) {
   mdi_->closeAllSubWindows();

@@ -188,7 +188,8 @@ TEST_F(CommandLineTest, ACommandLineRunWritesTheMainWindowsSettings) {
   KFX_MemoryProfile empty;
   SaveMainFrameSettings(empty);
   EXPECT_EQ(empty.GetInt("Units", "Default", 0), 2);
-  EXPECT_EQ(empty.GetString("Layout", "Default", ""), KFX_ExecutableFolder() + "DefaultLayout.flyx");
+  // The program's own layout is not kept in the profile: none of the user's.
+  EXPECT_EQ(empty.GetString("Layout", "Default", "unset"), "");
   EXPECT_TRUE(theProgramServices.GetConfigFile().KeyExists("Edit.Mode"));
   TheMasterReport().SetUnits(0);
 }
@@ -204,6 +205,10 @@ TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
   config.SetFileName(settings.c_str());
   const std::string folder = KFX_ExecutableFolder();
   const std::string own = dir.file("my layout.flyx");
+  const std::string copy = dir.file("media/");
+  ASSERT_EQ(::mkdir(copy.c_str(), 0777), 0);
+  fdattest::WriteFile(copy + "FdatViewer", "a copy of the program");
+  fdattest::WriteFile(copy + "DefaultLayout.flyx", "#,Page,Letter,500,500\n");
   struct Case {
     const char* language;
     std::string profileLayout;  // empty: the profile names none
@@ -216,6 +221,10 @@ TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
       {"Espa\xF1ol", folder + "DefaultLayout.pt_BR.flyx", folder + "DefaultLayout.es.flyx"},
       {"English", folder + "DefaultLayout.es.flyx", folder + "DefaultLayout.flyx"},
       {"Portuguese", own, own},
+      // The layout beside another copy of the program, as a first run from
+      // shared media wrote it into the profile.
+      {"Portuguese", copy + "DefaultLayout.flyx", folder + "DefaultLayout.pt_BR.flyx"},
+      {"English", copy + "DefaultLayout.es.flyx", folder + "DefaultLayout.flyx"},
       {"Klingon", "", folder + "DefaultLayout.flyx"},
   };
   for (const Case& c : cases) {
@@ -225,6 +234,8 @@ TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
     if (!c.profileLayout.empty()) profile.SetString("Layout", "Default", c.profileLayout);
     EXPECT_EQ(DefaultLayoutPath(profile), c.expected);
     EXPECT_TRUE(Exists(c.expected) || c.expected == own) << c.expected;
+    // Only the user's own layout is kept in the profile.
+    EXPECT_EQ(ProfileLayoutValue(c.profileLayout), c.expected == own ? own : "");
   }
   config.SetFileName(savedName.c_str());
 }
