@@ -65,8 +65,9 @@ pid_t LeftoverPid(const char* entry, const std::string& base) {
   if (p == digits || pid <= 0) return 0;
   if (p < end) {
     if (*p++ != '-' || p == end) return 0;
+    // Letters and digits (this program writes hex, the installer mktemp's).
     for (; p < end; ++p)
-      if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return 0;
+      if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return 0;
   }
   return static_cast<pid_t>(pid);
 }

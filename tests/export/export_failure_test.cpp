@@ -190,8 +190,9 @@ TEST(ExportFilesTest, RemovesLeftoversOfDeadProcessesOnly) {
   } leftovers[] = {
       {"out." + dead + ".part", false, true},            // as earlier versions named them
       {"out." + dead + "-0123456789abcdef.part", false, true},
+      {"out." + dead + "-Xq7ZbA9kLm0PwR3t.part", false, true},  // as the installer's mktemp names them
       {"out." + alive + "-0123456789abcdef.part", false, false},
-      {"out." + dead + "-link.part", true, false},       // not a leftover's name
+      {"out." + dead + "-not.a.name.part", false, false},  // not a leftover's name
       {"out." + dead + "-0123456789abcdee.part", true, false},  // a link
       {"other." + dead + ".part", false, false},          // another file's
   };

@@ -156,11 +156,14 @@ if [ "$user" -eq 0 ]; then
   user=65534
 fi
 
-# The media: the program files and the installer, every one open to everybody.
+# The media: the program files and the installer, closed to other users'
+# writing, with modes of their own (read-only, as on a pressed disc).
 media=$work/media
 mkdir -p "$media"
 for name in "${program_files[@]}" "Setup English"; do cp "$bin/$name" "$media/"; done
-chmod 0777 "$media" "$media"/*
+chmod 0555 "$media"/*
+chmod 0444 "$media"/*.flyx
+chmod 0755 "$media"
 
 # A home folder with a menu entry that a run of a copy elsewhere wrote.
 # $1 the home folder, $2 its mode.
@@ -172,10 +175,36 @@ make_home() {
   chmod "$2" "$1"
 }
 
-install_home() {  # home folder; the installer's output in $work/out and $work/err
+install_home() {  # home folder [media]; the installer's output in $work/out and $work/err
   "${as_user[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-    HOME="$1" "$media/Setup English" >"$work/out" 2>"$work/err"
+    HOME="$1" "${2:-$media}/Setup English" >"$work/out" 2>"$work/err"
 }
+
+# Media other users may change, or with a program file that is a link (to
+# a file of the user's, say): nothing is installed from them.
+for kind in open link; do
+  bad=$work/media-$kind
+  cp -a "$media" "$bad"
+  if [ "$kind" = open ]; then
+    chmod 0777 "$bad"
+    expected="other users may change"
+  else
+    chmod u+w "$bad"
+    rm -f "$bad/DefaultLayout.flyx"
+    ln -s "$work/secret" "$bad/DefaultLayout.flyx"
+    expected="is a link"
+  fi
+  bad_home=$work/home-$kind
+  mkdir -p "$bad_home"
+  chown "$user" "$bad_home"
+  if install_home "$bad_home" "$bad"; then
+    failed "installed from media that are $kind"
+  elif ! grep -qF "$expected" "$work/err" || [ -e "$bad_home/.local/lib/fdatviewer/FdatViewer" ]; then
+    failed "media that are $kind: $(cat "$work/err")"
+  else
+    ok "media that are $kind are refused: $(cat "$work/err")"
+  fi
+done
 
 home=$work/home
 make_home "$home" 0755
