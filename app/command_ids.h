@@ -54,6 +54,11 @@ inline constexpr int kWindowNew = 57648;
 inline constexpr int kWindowArrange = 57649;
 inline constexpr int kWindowCascade = 57650;
 inline constexpr int kWindowTile = 57651;
+inline constexpr int kWindowNext = 32850;
+inline constexpr int kWindowClose = 32851;
+// The list of open windows that ends the Window menu: the first window; the
+// others follow.
+inline constexpr int kWindowFirst = 65280;
 
 // Help
 inline constexpr int kAppAbout = 57664;

@@ -67,8 +67,10 @@ void StatusBar(T t) { t.frame->ToggleStatusBar(); }
 void ManualConsole(T t) { t.view->ToggleManualConsoleDisplay(t.frame->Action(cmd::kManualConsoleDisplay)); }
 void EditMode(T t) { t.frame->ToggleEditMode(); }
 void NewWindow(T t) { t.frame->NewWindow(); }
-void Cascade(T t) { t.frame->MdiArea()->cascadeSubWindows(); }
-void Tile(T t) { t.frame->MdiArea()->tileSubWindows(); }
+void NextWindow(T t) { t.frame->NextWindow(); }
+void CloseWindow(T t) { t.frame->CloseWindow(); }
+void Cascade(T t) { t.frame->CascadeWindows(); }
+void Tile(T t) { t.frame->TileWindows(); }
 void Arrange(T t) { t.frame->ArrangeIcons(); }
 void About(T t) { t.frame->About(); }
 void Units(T t) { t.frame->ChooseUnits(); }
@@ -128,6 +130,8 @@ const std::vector<CommandRecord> kCommands = {
   {cmd::kWindowCascade, IDS_ITEM_CASCADE, IDS_MENU_CASCADE, "", "", nullptr, IDS_TIP_CASCADE, Cascade, HasView, nullptr, false},
   {cmd::kWindowTile, IDS_ITEM_TILE, IDS_MENU_TILE, "", "", nullptr, IDS_TIP_TILE, Tile, HasView, nullptr, false},
   {cmd::kWindowArrange, IDS_ITEM_ARRANGE_ICONS, IDS_MENU_ARRANGE_ICONS, "", "", nullptr, IDS_TIP_ARRANGE_ICONS, Arrange, HasView, nullptr, false},
+  {cmd::kWindowNext, IDS_ITEM_NEXT_WINDOW, IDS_MENU_NEXT_WINDOW, "", "Ctrl+F6", nullptr, IDS_TIP_NEXT_WINDOW, NextWindow, HasView, nullptr, false},
+  {cmd::kWindowClose, IDS_ITEM_CLOSE_WINDOW, IDS_MENU_CLOSE_WINDOW, "", "Ctrl+W", nullptr, IDS_TIP_CLOSE_WINDOW, CloseWindow, HasView, nullptr, false},
   {cmd::kHelpTopics, IDS_ITEM_HELP_TOPICS, IDS_MENU_HELP_TOPICS, "", "F1", "help-contents", IDS_TIP_HELP_TOPICS, Nothing, Never, nullptr, false},
   {cmd::kContextHelp, IDS_ITEM_CONTEXT_HELP, IDS_MENU_CONTEXT_HELP, "", "Shift+F1", "help-contextual", IDS_TIP_CONTEXT_HELP, ContextHelp, nullptr, nullptr, false},
   {cmd::kAppAbout, IDS_ITEM_ABOUT, IDS_MENU_ABOUT, "", "", "help-about", IDS_TIP_ABOUT, About, nullptr, nullptr, false},
@@ -222,8 +226,11 @@ const std::vector<MenuEntry>& DocumentMenuLayout() {
         {C(cmd::kUnits), C(cmd::kLayout), C(cmd::kLanguage), Sep(), C(cmd::kManualConsoleDisplay),
          C(cmd::kExportSettings)}),
       M(IDS_TITLE_TOOLS, IDS_MENU_TOOLS, {C(cmd::kEditFdat), C(cmd::kResetHistory)}),
+      // The window list (kWindowFirst) is no command: the main window fills
+      // it in as the menu opens.
       M(IDS_TITLE_WINDOW, IDS_MENU_WINDOW,
-        {C(cmd::kWindowNew), C(cmd::kWindowCascade), C(cmd::kWindowTile), C(cmd::kWindowArrange)}),
+        {C(cmd::kWindowNew), C(cmd::kWindowCascade), C(cmd::kWindowTile), C(cmd::kWindowArrange), Sep(),
+         C(cmd::kWindowNext), C(cmd::kWindowClose), C(cmd::kWindowFirst)}),
       HelpMenu(),
   };
   return layout;

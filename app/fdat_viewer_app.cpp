@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/command_icons.h"
-#include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_mdi.h"
@@ -196,7 +194,8 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
     QIcon::setThemeName(QStringLiteral("Adwaita"));
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  QApplication::setWindowIcon(DrawnCommandIcon(cmd::kMultiColor));
+  // The image the desktop shows for the program.
+  QApplication::setWindowIcon(ProgramIcon());
   // Qt's own dialogs (file, print, colour) in the same language.
   QTranslator qtTranslator;
   if (language.Library() && language.Library()->QtTranslation() &&

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/about_dialog.h"
@@ -650,11 +651,7 @@ void CFdatViewerMDI::CascadeWindows() {
   if (windows.empty()) return;
   for (QMdiSubWindow* window : windows)
     if (window->isMaximized()) window->showNormal();
-  ArrangeIcons();
-  // The area above the rows of minimized windows.
-  QRect room = mdi_->viewport()->rect();
-  for (QMdiSubWindow* window : mdi_->subWindowList())
-    if (window->isMinimized()) room.setBottom(std::min(room.bottom(), window->y() - 1));
+  const QRect room = RoomAboveIcons();
   // One title bar from one window to the next.
   QStyleOptionTitleBar option;
   option.initFrom(windows.front());
@@ -673,6 +670,48 @@ void CFdatViewerMDI::CascadeWindows() {
     windows[i]->raise();
   }
   if (active) mdi_->setActiveSubWindow(active);
+}
+
+void CFdatViewerMDI::TileWindows() {
+  std::vector<QMdiSubWindow*> windows;
+  bool icons = false;
+  for (QMdiSubWindow* window : mdi_->subWindowList()) {
+    if (window->isMinimized())
+      icons = true;
+    else
+      windows.push_back(window);
+  }
+  // Without minimized windows the area tiles them itself, and again when it
+  // changes its size.
+  if (!icons || windows.empty()) {
+    mdi_->tileSubWindows();
+    return;
+  }
+  for (QMdiSubWindow* window : windows)
+    if (window->isMaximized()) window->showNormal();
+  const QRect room = RoomAboveIcons();
+  // Rows of as many windows as the square root of their number; the last
+  // row's share its width.
+  const int count = static_cast<int>(windows.size());
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+  const int rows = (count + columns - 1) / columns;
+  for (int i = 0; i < count; ++i) {
+    const int row = i / columns, column = i % columns;
+    const int inRow = row == rows - 1 ? count - row * columns : columns;
+    const int left = room.left() + room.width() * column / inRow;
+    const int right = room.left() + room.width() * (column + 1) / inRow;
+    const int top = room.top() + room.height() * row / rows;
+    const int bottom = room.top() + room.height() * (row + 1) / rows;
+    windows[i]->setGeometry(left, top, right - left, bottom - top);
+  }
+}
+
+QRect CFdatViewerMDI::RoomAboveIcons() {
+  ArrangeIcons();
+  QRect room = mdi_->viewport()->rect();
+  for (QMdiSubWindow* window : mdi_->subWindowList())
+    if (window->isMinimized() && !window->isHidden()) room.setBottom(std::min(room.bottom(), window->y() - 1));
+  return room;
 }
 
 void CFdatViewerMDI::ArrangeIcons() {

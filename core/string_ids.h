@@ -246,6 +246,27 @@ inline constexpr uint32_t IDS_HISTORY_DAMAGED = 62427;  // "The history file cou
 inline constexpr uint32_t IDS_HISTORY_NOT_SAVED = 62428;  // "The history of earlier entries could not..."
 inline constexpr uint32_t IDS_SETTINGS_DAMAGED = 62429;   // "The settings file could not be read. It ..."
 
+// The count of a report of one sheet and the Window menu's window commands.
+inline constexpr uint32_t IDS_STATUS_ONE_SHEET = 62440;      // "%s: 1 sheet"
+inline constexpr uint32_t IDS_ITEM_NEXT_WINDOW = 62441;      // "Ne&xt Window"
+inline constexpr uint32_t IDS_ITEM_CLOSE_WINDOW = 62442;     // "C&lose Window"
+inline constexpr uint32_t IDS_MENU_NEXT_WINDOW = 62443;      // "Next Window"
+inline constexpr uint32_t IDS_MENU_CLOSE_WINDOW = 62444;     // "Close Window"
+inline constexpr uint32_t IDS_TIP_NEXT_WINDOW = 62445;       // "Go to the next window"
+inline constexpr uint32_t IDS_TIP_CLOSE_WINDOW = 62446;      // "Close the active window"
+
+// The edit wizard: characters the job log cannot store, a save that failed,
+// and the buttons with their access keys.
+inline constexpr uint32_t IDS_EDIT_UNSTORABLE = 62450;        // "The job log cannot store these charac..."
+inline constexpr uint32_t IDS_EDIT_UNSTORABLE_REFUSED = 62451; // "Some fields hold characters that the ..."
+inline constexpr uint32_t IDS_EDIT_SAVE_FAILED = 62452;       // "The corrections could not be saved to..."
+inline constexpr uint32_t IDS_EDIT_NOT_WRITABLE = 62453;      // "the file may not be written"
+inline constexpr uint32_t IDS_EDIT_NOT_FOUND = 62454;         // "the file does not exist"
+inline constexpr uint32_t IDS_EDIT_BACK_KEY = 62455;          // "&Back"
+inline constexpr uint32_t IDS_EDIT_NEXT_KEY = 62456;          // "&Next"
+inline constexpr uint32_t IDS_EDIT_DONE_KEY = 62457;          // "&Done"
+inline constexpr uint32_t IDS_EDIT_CANCEL_KEY = 62458;        // "&Cancel"
+
 // The edit wizard: its pages, the cancel question and the saving box.
 inline constexpr uint32_t IDS_EDIT_FDAT_CAPTION = 62300;     // "Edit Fdat"
 inline constexpr uint32_t IDS_EDIT_PRODUCTS_CAPTION = 62301; // "Edit Products"
