@@ -201,7 +201,12 @@ void CFdatViewerMDI::SaveSettings() {
   settingsSaved_ = true;
   KFX_ConfigFile& config = theProgramServices.GetConfigFile();
   config.SetBool("Edit.Mode", editMode_);
-  profile_.SetString("Layout", "Default", ProfileLayoutValue(layoutPath_));
+  // A layout of the user's own that could not be found this time (on a
+  // share not mounted, say) stays the user's choice.
+  const std::string named = profile_.GetString("Layout", "Default", "");
+  const std::string kept = ProfileLayoutValue(layoutPath_);
+  profile_.SetString("Layout", "Default",
+                     kept.empty() && !named.empty() && !IsProgramLayout(named) && !IsFile(named) ? named : kept);
   profile_.SetInt("Units", "Default", units_);
   SaveReportSettings(config);
   // A window that never showed (a print or an export from the desktop)

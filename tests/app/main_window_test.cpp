@@ -445,6 +445,37 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // What the profile keeps for the layout when the window goes: nothing for
+  // the program's own layout (beside this program or another copy of it),
+  // the user's own layout even when it could not be found this time.
+  void theProfileKeepsOnlyTheUsersLayout() {
+    const QString copy = dir_.filePath(QStringLiteral("media"));
+    QVERIFY(QDir().mkpath(copy));
+    for (const char* name : {"FdatViewer", "DefaultLayout.flyx"}) {
+      QFile file(copy + QLatin1Char('/') + QLatin1String(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(name[0] == 'F' ? "a copy of the program" : "#,Page,Letter,500,500\n");
+    }
+    const std::string missing = dir_.filePath(QStringLiteral("unmounted share/mine.flyx")).toStdString();
+    const std::string beside = (QCoreApplication::applicationDirPath() + "/DefaultLayout.flyx").toStdString();
+    const struct {
+      std::string named, kept;
+    } cases[] = {
+        {"", ""},
+        {beside, ""},
+        {(copy + "/DefaultLayout.flyx").toStdString(), ""},
+        {missing, missing},
+    };
+    for (const auto& c : cases) {
+      KFX_MemoryProfile profile;
+      if (!c.named.empty()) profile.SetString("Layout", "Default", c.named);
+      {
+        CFdatViewerMDI frame(profile);
+      }
+      QCOMPARE(profile.GetString("Layout", "Default", "unset"), c.kept);
+    }
+  }
+
   // The layout the profile names is missing, and so is the one beside the
   // program: the message names the one the user chose. Runs in a copy of
   // this program in a folder of its own, beside no layout.
