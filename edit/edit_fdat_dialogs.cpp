@@ -1,13 +1,18 @@
 #include "edit/edit_fdat_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -21,12 +26,14 @@
 #include "edit/cancel_dialog.h"
 #include "edit/edit_fdat_history.h"
 #include "edit/edit_texts.h"
+#include "jobdata/job_rules.h"
 #include "platform/qt/windows1252.h"
 
 using fdat_edit::FieldText;
 using fdat_edit::FitText;
 using fdat_edit::SetField;
 using fdat_edit::StringText;
+using fdat_edit::Unstorable;
 
 namespace {
 
@@ -68,6 +75,67 @@ QString ControlText(const QWidget* control) {
   if (auto* box = qobject_cast<const QComboBox*>(control)) return box->currentText();
   if (auto* multi = qobject_cast<const QPlainTextEdit*>(control)) return multi->toPlainText();
   return {};
+}
+
+// While the list of completions shows, moving through it shows each
+// completion in the box; when the list closes without a pick (Escape, Tab, a
+// click elsewhere) the box gets back what the user typed.
+class TypedTextKeeper : public QObject {
+ public:
+  explicit TypedTextKeeper(QComboBox* box) : QObject(box), box_(box) {
+    QCompleter* completer = box->completer();
+    completer->popup()->installEventFilter(this);
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { typed_ = text; });
+    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this] { picked_ = true; });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      typed_ = box_->lineEdit()->text();
+      picked_ = false;
+    } else if (event->type() == QEvent::Hide && !picked_ && box_->lineEdit()->text() != typed_) {
+      box_->lineEdit()->setText(typed_);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QComboBox* box_;
+  QString typed_;
+  bool picked_ = false;
+};
+
+// The control that shows the mark of a text field: a name box for its line
+// edit, otherwise the field itself.
+QWidget* MarkedControl(QWidget* field) {
+  if (auto* box = qobject_cast<QComboBox*>(field->parentWidget())) {
+    if (box->lineEdit() == field) return box;
+  }
+  return field;
+}
+
+// The loader gives a product whose name repeats an earlier product's name
+// the number of the product in brackets after it, "(2)", so that the report
+// tells them apart. The pages show and store the name the job log holds.
+void UseOwnProductNames(JobModel& record) {
+  const int count = std::min(record.ProductCount(), static_cast<int>(record.products.size()));
+  const std::vector<FDAT_PRODUCT_INFORMATION> loaded(record.products.begin(), record.products.begin() + count);
+  for (int j = 1; j < count; ++j) {
+    for (int k = 0; k < j; ++k) {
+      // What the loader makes of product j when it has product k's name.
+      std::vector<FDAT_PRODUCT_INFORMATION> trial(static_cast<std::size_t>(j) + 1);
+      std::memcpy(trial[0].name, loaded[k].name, sizeof trial[0].name);
+      std::memcpy(trial[j].name, loaded[k].name, sizeof trial[j].name);
+      FDAT_MakeProductNameUnique(trial, j);
+      // (A name too long to take the number is left as it is.)
+      if (std::strncmp(trial[j].name, loaded[j].name, sizeof trial[j].name) != 0 ||
+          std::strncmp(trial[j].name, loaded[k].name, sizeof trial[j].name) == 0)
+        continue;
+      std::memcpy(record.products[j].name, loaded[k].name, sizeof record.products[j].name);
+      break;
+    }
+  }
 }
 
 QGroupBox* NewGroup(uint32_t title, QFormLayout** form, QWidget* parent) {
@@ -113,18 +181,31 @@ CEditPage::CEditPage(QWidget* parent, const char* dialogId, uint32_t caption, co
   body_->setHorizontalSpacing(12);
   body_->setVerticalSpacing(10);
 
-  back_ = new QPushButton(TextOr(IDS_EDIT_BACK, "Back"), this);
+  // Which characters of the page's fields the job log cannot store.
+  unstorable_ = new QLabel(this);
+  unstorable_->setObjectName(QStringLiteral("unstorable"));
+  unstorable_->setWordWrap(true);
+  unstorable_->setTextFormat(Qt::PlainText);
+  QPalette notePalette = unstorable_->palette();
+  notePalette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+  unstorable_->setPalette(notePalette);
+  unstorable_->hide();
+
+  back_ = new QPushButton(TextOr(IDS_EDIT_BACK_KEY, "&Back"), this);
   back_->setObjectName(QLatin1String(backId));
   back_->setAutoDefault(false);
-  next_ = new QPushButton(TextOr(IDS_WIZARD_NEXT, "Next"), this);
+  next_ = new QPushButton(TextOr(IDS_EDIT_NEXT_KEY, "&Next"), this);
   next_->setObjectName(QStringLiteral("1"));
   next_->setDefault(true);
-  cancel_ = new QPushButton(TextOr(IDS_CANCEL, "Cancel"), this);
+  cancel_ = new QPushButton(TextOr(IDS_EDIT_CANCEL_KEY, "&Cancel"), this);
   cancel_->setObjectName(QStringLiteral("2"));
   cancel_->setAutoDefault(false);
   connect(back_, &QPushButton::clicked, this, [this] { done(kBack); });
   connect(next_, &QPushButton::clicked, this, [this] {
+    if (RefuseUnstorable()) return;
     Accept();
+    // A last page whose corrections could not be saved stays open.
+    if (last_ && finish_ && !finish_(record_)) return;
     done(kNext);
   });
   connect(cancel_, &QPushButton::clicked, this, &CEditPage::reject);
@@ -138,6 +219,7 @@ CEditPage::CEditPage(QWidget* parent, const char* dialogId, uint32_t caption, co
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body_);
+  layout->addWidget(unstorable_);
   layout->addSpacing(6);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
@@ -164,7 +246,80 @@ void CEditPage::reject() {
 }
 
 void CEditPage::SetLastPage(bool last) {
-  next_->setText(last ? TextOr(IDS_WIZARD_DONE, "Done") : TextOr(IDS_WIZARD_NEXT, "Next"));
+  last_ = last;
+  next_->setText(last ? TextOr(IDS_EDIT_DONE_KEY, "&Done") : TextOr(IDS_EDIT_NEXT_KEY, "&Next"));
+}
+
+void CEditPage::WatchTexts() {
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+    QWidget* field = MarkedControl(edit);
+    texts_.push_back(field);
+    connect(edit, &QLineEdit::textChanged, this, [this, field] {
+      MarkText(field);
+      UpdateNote();
+    });
+  }
+  for (QPlainTextEdit* multi : findChildren<QPlainTextEdit*>()) {
+    texts_.push_back(multi);
+    connect(multi, &QPlainTextEdit::textChanged, this, [this, multi] {
+      MarkText(multi);
+      UpdateNote();
+    });
+  }
+}
+
+void CEditPage::MarkText(QWidget* field) {
+  const QStringList characters = Unstorable(ControlText(field));
+  if (field->property("unstorable").toStringList() == characters) return;
+  field->setProperty("unstorable", characters);
+  if (characters.isEmpty()) {
+    field->setPalette(QPalette());
+    field->setToolTip(QString());
+    return;
+  }
+  QPalette marked = field->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    marked.setColor(group, QPalette::Base, QColor(0xFF, 0xD8, 0xD8));
+    marked.setColor(group, QPalette::Button, QColor(0xFF, 0xD8, 0xD8));
+  }
+  field->setPalette(marked);
+  field->setToolTip(StringText(IDS_EDIT_UNSTORABLE, {characters.join(QLatin1Char(' '))}));
+}
+
+QStringList CEditPage::UnstorableCharacters() const {
+  QStringList characters;
+  for (const QWidget* field : texts_) {
+    for (const QString& c : field->property("unstorable").toStringList()) {
+      if (!characters.contains(c)) characters.append(c);
+    }
+  }
+  return characters;
+}
+
+void CEditPage::UpdateNote() {
+  const QStringList characters = UnstorableCharacters();
+  unstorable_->setText(characters.isEmpty() ? QString()
+                                            : StringText(IDS_EDIT_UNSTORABLE, {characters.join(QLatin1Char(' '))}));
+  unstorable_->setVisible(!characters.isEmpty());
+}
+
+bool CEditPage::RefuseUnstorable() {
+  QWidget* first = nullptr;
+  for (QWidget* field : texts_) {
+    MarkText(field);
+    if (!first && !field->property("unstorable").toStringList().isEmpty()) first = field;
+  }
+  UpdateNote();
+  if (!first) return false;
+  const QStringList characters = UnstorableCharacters();
+  QMessageBox box(QMessageBox::Warning, windowTitle(),
+                  StringText(IDS_EDIT_UNSTORABLE_REFUSED, {characters.join(QLatin1Char(' '))}), QMessageBox::Ok,
+                  this);
+  box.setObjectName(QStringLiteral("unstorable-refused"));
+  box.button(QMessageBox::Ok)->setText(TextOr(IDS_OK, "OK"));
+  box.exec();
+  first->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 QComboBox* CEditPage::NewNameBox(const char* id, int limit) {
@@ -173,6 +328,18 @@ QComboBox* CEditPage::NewNameBox(const char* id, int limit) {
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->lineEdit()->setMaxLength(limit);
+  // An editable combo box picks the item that matches its text (ignoring
+  // letter case) whenever its line edit finishes editing, shows the item's
+  // spelling and reports the item as activated, the signal of a pick: Tab
+  // or a click elsewhere would then fill the fields beside the box. Only the
+  // lists pick.
+  QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+  // Completions show in a list to pick from; the text stays as typed.
+  if (!box->completer()) box->setCompleter(new QCompleter(box->model(), box));
+  box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  box->completer()->setFilterMode(Qt::MatchStartsWith);
+  new TypedTextKeeper(box);
   box->setMinimumWidth(kEditWidth);
   box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   box->setMinimumContentsLength(12);
@@ -322,6 +489,7 @@ CEditFdatDataDialog::CEditFdatDataDialog(QWidget* parent) : CEditPage(parent, "1
   connect(operator_, &QComboBox::activated, this, &CEditFdatDataDialog::OperatorChosen);
   connect(field_, &QComboBox::activated, this, &CEditFdatDataDialog::FieldChosen);
   SetLastPage(false);
+  WatchTexts();
 }
 
 void CEditFdatDataDialog::SetRecord(const JobModel& record, const JobFacts& facts) {
@@ -461,10 +629,12 @@ CEditProductsDataDialog::CEditProductsDataDialog(QWidget* parent)
   // The caution takes the free sixth cell; it must not widen its column.
   caution->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   caution->setMinimumHeight(caution->heightForWidth(kEditWidth + 80));
+  WatchTexts();
 }
 
 void CEditProductsDataDialog::SetRecord(const JobModel& record, const JobFacts& facts) {
   record_ = record;
+  UseOwnProductNames(record_);
   facts_ = facts;
   Initialise();
 }
@@ -616,10 +786,12 @@ CEditIngredientsDataDialog::CEditIngredientsDataDialog(QWidget* parent)
     Body()->addWidget(group, 1 + k / 3, k % 3);
     connect(block.name, &QComboBox::activated, this, [this, k](int index) { IngredientChosen(k, index); });
   }
+  WatchTexts();
 }
 
 void CEditIngredientsDataDialog::SetProduct(const JobModel& record, const JobFacts& facts, int index) {
   record_ = record;
+  UseOwnProductNames(record_);
   facts_ = facts;
   index_ = index;
   Initialise();

@@ -10,10 +10,19 @@
 // exec() gives kNext when the page was accepted, kBack for Back, and kCancel
 // when the user confirmed Cancel (or Escape, or closing the window).
 // Controls carry their numbers as object names ("1042", "18022", ...).
+//
+// Only a pick from a name box's list (the drop-down list, or the list of
+// completions that shows while typing) fills the fields beside it: leaving
+// the box keeps the text as typed. A text field holding characters the job
+// log cannot store is marked, the page says which characters they are, and
+// Next (or Done) refuses until they are gone.
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "jobdata/job_model.h"
 
@@ -47,14 +56,25 @@ class CEditPage : public QDialog {
   static constexpr int kCancel = 2;
   static constexpr int kBack = 6;
 
+  // What Done does on the last page before the page closes, given the
+  // working copy with the page's changes: false keeps the page open, with
+  // everything the user typed. None: the page closes.
+  using Finish = std::function<bool(const JobModel&)>;
+  void SetFinish(Finish finish) { finish_ = std::move(finish); }
+
   // The store the page reads and extends (not owned; null: no history).
   void SetHistory(EditFdatHistory* history) { history_ = history; }
   // The working copy: after kNext, the record with the page's changes.
   const JobModel& GetRecord() const { return record_; }
+  // Button 1 reads Done.
+  bool IsLastPage() const { return last_; }
 
   QPushButton* NextButton() const { return next_; }
   QPushButton* BackButton() const { return back_; }
   QPushButton* CancelButton() const { return cancel_; }
+  // The note that names the characters the job log cannot store (hidden
+  // while there are none).
+  QLabel* UnstorableNote() const { return unstorable_; }
 
   // Fills the controls again from the working copy and the history, then
   // shows the page and waits.
@@ -83,16 +103,34 @@ class CEditPage : public QDialog {
   // The field of the history entry whose key is item `index` of the box,
   // for display.
   QString LookupItem(QComboBox* box, int index, const char* list, const char* field);
+  // Watches every text field of the page for characters the job log cannot
+  // store; called once the page's controls are made.
+  void WatchTexts();
 
   JobModel record_;
   JobFacts facts_;
   EditFdatHistory* history_ = nullptr;
 
  private:
+  // Marks `field` (a line edit, a name box or a multi-line edit) when its
+  // text holds characters the job log cannot store, clears the mark
+  // otherwise, and updates the note.
+  void MarkText(QWidget* field);
+  // The marked characters of every field, each once.
+  QStringList UnstorableCharacters() const;
+  void UpdateNote();
+  // Next on a page whose fields hold such characters: says so and puts the
+  // typing cursor in the first of them. False when there are none.
+  bool RefuseUnstorable();
+
   QGridLayout* body_;
+  QLabel* unstorable_;
   QPushButton* back_;
   QPushButton* next_;
   QPushButton* cancel_;
+  std::vector<QWidget*> texts_;
+  Finish finish_;
+  bool last_ = false;
 };
 
 // The job data page: customer, operator, field, conditions, tip size,

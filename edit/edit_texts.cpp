@@ -6,10 +6,27 @@
 
 #include "core/string_table.h"
 #include "platform/qt/windows1252.h"
+#include "platform/windows1252.h"
 
 namespace fdat_edit {
 
 QString StringText(uint32_t id) { return KFX_FromWindows1252(KFX_LoadString(id)); }
+
+QString StringText(uint32_t id, std::initializer_list<QString> args) {
+  const QString text = StringText(id);
+  QString out;
+  out.reserve(text.size());
+  auto arg = args.begin();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('s')) {
+      if (arg != args.end()) out += *arg++;
+      ++i;
+    } else {
+      out += text.at(i);
+    }
+  }
+  return out;
+}
 
 QString FieldText(const char* field, std::size_t size) {
   const void* end = std::memchr(field, 0, size);
@@ -25,6 +42,23 @@ void SetField(char* field, std::size_t size, const QString& text, int limit) {
   if (bytes.size() > room) bytes.resize(room);
   std::memset(field, 0, size);
   std::memcpy(field, bytes.data(), bytes.size());
+}
+
+QStringList Unstorable(const QString& text) {
+  QStringList out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text.at(i).unicode();
+    qsizetype length = 1;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      length = 2;
+    }
+    const QString character = text.mid(i, length);
+    i += length - 1;
+    // A lone surrogate has no byte either.
+    if (KFX_Windows1252Byte(c) < 0 && !out.contains(character)) out += character;
+  }
+  return out;
 }
 
 QString FitText(const QString& text, int limit) {

@@ -4,13 +4,17 @@
 // Qt's Unicode controls.
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace fdat_edit {
 
 // The text of string `id` of the active table ("" when it has none).
 QString StringText(uint32_t id);
+// The same with each "%s" of the text replaced by the next of `args`.
+QString StringText(uint32_t id, std::initializer_list<QString> args);
 
 // A record's text field: the bytes up to the first zero, never past `size`.
 QString FieldText(const char* field, std::size_t size);
@@ -29,6 +33,10 @@ template <std::size_t N>
 void SetField(char (&field)[N], const QString& text, int limit) {
   SetField(field, N, text, limit);
 }
+
+// The characters of `text` that the code page cannot hold, each once, in
+// the order they first appear (none when every character can be stored).
+QStringList Unstorable(const QString& text);
 
 // Text that fits a control accepting `limit` characters of the record:
 // carriage returns dropped, cut to `limit` Windows-1252 characters.

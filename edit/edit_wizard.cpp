@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edit/edit_fdat_dialogs.h"
+#include "edit/edit_fdat_history.h"
 
 namespace {
 
@@ -16,8 +17,21 @@ bool IsMix(const JobModel& record, int p) {
 
 EditWizardResult RunEditWizard(JobModel& record, const JobFacts& facts, EditFdatHistory& history,
                                CEditFdatDataDialog& dataPage, CEditProductsDataDialog& productsPage,
-                               CEditIngredientsDataDialog& ingredientsPage) {
+                               CEditIngredientsDataDialog& ingredientsPage,
+                               const std::function<bool(const JobModel&)>& save) {
   const JobModel before = record;
+  // Done on the products page or on the last ingredients page saves; the
+  // pages outlive the run, the saving does not.
+  struct Finishing {
+    CEditPage* pages[2];
+    ~Finishing() {
+      for (CEditPage* page : pages) page->SetFinish({});
+    }
+  } finishing{{&productsPage, &ingredientsPage}};
+  for (CEditPage* page : finishing.pages) page->SetFinish(save);
+  // Other report views and viewers may have saved entries since this
+  // history was read: the run offers what is on disk now.
+  history.Refresh();
   auto cancelled = [&] {
     record = before;
     return EditWizardResult::Cancelled;

@@ -2,6 +2,8 @@
 // The edit wizard's run: the job data page, the products page, then one
 // ingredients page per tank-mix product, with Back between them.
 
+#include <functional>
+
 #include "jobdata/job_model.h"
 
 class EditFdatHistory;
@@ -17,6 +19,12 @@ enum class EditWizardResult { Completed, Cancelled };
 // corrections. Cancelled: the record is put back exactly as it was before the
 // run; the history in memory may hold the accepted pages' entries, so the
 // caller reloads it from its file.
+//
+// With `save`, Done on the last page hands it the corrected record before
+// the page closes: when it gives false (the corrections could not be
+// saved; it has told the user why), the page stays open with everything
+// the user typed, and Done tries again. Completed then means saved.
 EditWizardResult RunEditWizard(JobModel& record, const JobFacts& facts, EditFdatHistory& history,
                                CEditFdatDataDialog& dataPage, CEditProductsDataDialog& productsPage,
-                               CEditIngredientsDataDialog& ingredientsPage);
+                               CEditIngredientsDataDialog& ingredientsPage,
+                               const std::function<bool(const JobModel&)>& save = {});

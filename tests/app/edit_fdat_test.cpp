@@ -1,15 +1,17 @@
 // Correcting a job's data through the report view, as a user does: the Edit
 // Fdat command runs the wizard on a copy of the sample job log, the
 // corrections are appended to the job log and the report opens again; the
-// history file keeps the new entries. A cancelled run and a save that fails
-// leave the job log, the job data and the history as they were. Reset
-// History asks first. Runs on Qt's offscreen platform, with the history in a
+// history file keeps the new entries. A cancelled run, also one cancelled
+// after a save that failed, leaves the job log, the job data and the history
+// as they were; a failed save keeps the corrections on the last page for
+// another Done. Reset History asks first. Runs on Qt's offscreen platform, with the history in a
 // temporary data folder.
 
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -17,12 +19,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <map>
 
 #include "app/command_ids.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
 #include "core/program_services.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
 #include "edit/cancel_dialog.h"
 #include "edit/edit_fdat_dialogs.h"
 #include "edit/edit_fdat_history.h"
@@ -151,7 +156,12 @@ class EditFdatTest : public QObject {
     // The sample's three products are tank mixes.
     QCOMPARE(original.ProductCount(), 3);
     for (const FDAT_PRODUCT_INFORMATION& product : original.products) QVERIFY(product.isMix);
-    const QString secondName = QString::fromStdString(KFX_Windows1252ToUtf8(original.products[1].name));
+    // The sample's second product repeats the first one's name: the report
+    // calls it "...(2)", the pages show the name the job log holds.
+    const QString firstName = QString::fromStdString(KFX_Windows1252ToUtf8(original.products[0].name));
+    QCOMPARE(QString::fromStdString(KFX_Windows1252ToUtf8(original.products[1].name)), firstName + "(2)");
+    const QString mixManufacturer =
+        QString::fromStdString(KFX_Windows1252ToUtf8(original.products[1].ingredients[0].manufacturer));
     QVERIFY(frame->Action(cmd::kEditFdat)->isEnabled());
 
     QStringList seen;
@@ -175,13 +185,13 @@ class EditFdatTest : public QObject {
           QVERIFY(Control(page, 18022 + 6 + 1)->isEnabled());
           ClickBox(Control<QCheckBox>(page, 18022 + 6 + 5));
           QVERIFY(!Control(page, 18022 + 6 + 1)->isEnabled());
-          QCOMPARE(page->NextButton()->text(), QStringLiteral("Next"));
+          QCOMPARE(page->NextButton()->text(), QStringLiteral("&Next"));
           QTest::mouseClick(page->NextButton(), Qt::LeftButton);
         },
         // The sample's own tank mix, then the new one, back once and on.
         [](CEditPage* page) { QTest::mouseClick(page->NextButton(), Qt::LeftButton); },
         [](CEditPage* page) {
-          QCOMPARE(page->NextButton()->text(), QStringLiteral("Done"));
+          QCOMPARE(page->NextButton()->text(), QStringLiteral("&Done"));
           Type(Control(page, 18055), QStringLiteral("Fall Mix"));
           Type(Control(page, 18056), QStringLiteral("Atrazine 4L"));
           Type(Control(page, 18057), QStringLiteral("Prairie Ag"));
@@ -189,12 +199,16 @@ class EditFdatTest : public QObject {
           QTest::mouseClick(page->BackButton(), Qt::LeftButton);
         },
         [](CEditPage* page) { QTest::mouseClick(page->NextButton(), Qt::LeftButton); },
-        [secondName](CEditPage* page) {
+        [firstName, mixManufacturer](CEditPage* page) {
           // The page starts from the record: what was typed before Back is gone.
-          QCOMPARE(Control<QComboBox>(page, 18055)->currentText(), secondName);
-          QCOMPARE(page->NextButton()->text(), QStringLiteral("Done"));
+          QCOMPARE(Control<QComboBox>(page, 18055)->currentText(), firstName);
+          QCOMPARE(page->NextButton()->text(), QStringLiteral("&Done"));
           Type(Control(page, 18055), QStringLiteral("Fall Mix"));
+          // Typed, a name the history knows fills nothing; picked from
+          // the list, it fills the fields beside it.
           Type(Control(page, 18056), QStringLiteral("Atrazine 4L"));
+          QCOMPARE(Control<QLineEdit>(page, 18057)->text(), mixManufacturer);
+          Choose(Control<QComboBox>(page, 18056), QStringLiteral("Atrazine 4L"));
           Type(Control(page, 18060), QStringLiteral("1:2"));
           QTest::mouseClick(page->NextButton(), Qt::LeftButton);
         },
@@ -220,7 +234,7 @@ class EditFdatTest : public QObject {
     QCOMPARE(std::string(saved.products[2].manufacturer), std::string("Prairie Ag"));
     QCOMPARE(std::string(saved.products[1].ingredients[0].name), std::string("Atrazine 4L"));
     QCOMPARE(std::string(saved.products[1].ingredients[0].ratio), std::string("1:2"));
-    // Typed, the name of an ingredient met on the first mix's page filled
+    // Picked from the list, the name of an ingredient met on the first mix's page filled
     // the fields beside it from the history.
     QCOMPARE(std::string(saved.products[1].ingredients[0].manufacturer), std::string("Northfield Agronomics"));
     QCOMPARE(ReportText(document, "Customer.Name"), std::string("Pe\xf1" "a Farms"));
@@ -258,13 +272,13 @@ class EditFdatTest : public QObject {
     QVERIFY(messages_.messages.empty());
   }
 
-  // A run cancelled after accepted pages, and a save the file system refuses
-  // (the job log may not grow): the job log, the job data and the history
-  // stay as they were.
+  // A run cancelled after accepted pages, and one cancelled after a save the
+  // file system refused (the job log may not grow): the job log, the job
+  // data and the history stay as they were.
   void aRunThatIsNotSavedChangesNothing_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("cancelled on the products page") << true;
-    QTest::newRow("the job log cannot grow") << false;
+    QTest::newRow("the job log cannot grow, then cancelled") << false;
   }
   void aRunThatIsNotSavedChangesNothing() {
     QFETCH(bool, cancel);
@@ -295,10 +309,21 @@ class EditFdatTest : public QObject {
           }
         },
     };
-    // Otherwise on through the three tank mixes' pages.
-    if (!cancel)
-      for (int mix = 0; mix < 3; ++mix)
+    // Otherwise on through the three tank mixes' pages: Done on the last
+    // one fails, the page stays, and Cancel ends the run.
+    if (!cancel) {
+      for (int mix = 0; mix < 2; ++mix)
         answers.push_back([](CEditPage* page) { QTest::mouseClick(page->NextButton(), Qt::LeftButton); });
+      answers.push_back([this](CEditPage* page) {
+        QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+        QVERIFY(page->isVisible());
+        QCOMPARE(messages_.messages.size(), size_t(1));
+        OnModal<CCancelDialog>([](CCancelDialog* question) {
+          QTest::mouseClick(question->YesButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->CancelButton(), Qt::LeftButton);
+      });
+    }
     Answer(&answers, &seen);
     struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -327,10 +352,123 @@ class EditFdatTest : public QObject {
     if (cancel) {
       QVERIFY(messages_.messages.empty());
     } else {
+      // Which file and why, in the table's words, not the save's own report.
       QCOMPARE(messages_.messages.size(), size_t(1));
-      QVERIFY2(messages_.messages[0].text.find("could not be saved") != std::string::npos,
-               messages_.messages[0].text.c_str());
+      const std::string& text = messages_.messages[0].text;
+      QVERIFY2(text.find("could not be saved") != std::string::npos, text.c_str());
+      QVERIFY2(text.find(path.toStdString() + ": File too large") != std::string::npos, text.c_str());
+      QVERIFY2(text.find("SaveJobRecords") == std::string::npos, text.c_str());
     }
+  }
+
+  // A save the job log refuses keeps the corrections: the last page stays
+  // open with them, the user hears which file and why in their language,
+  // and once the job log takes writing again a second Done saves them.
+  void aFailedSaveCanBeDoneAgain_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the job log cannot grow") << "size limit" << "en"
+                                             << "The corrections could not be saved to the job log %1: File too large.";
+    QTest::newRow("the job log was moved away, in Spanish")
+        << "moved" << "es" << "No se pudieron guardar las correcciones en el archivo del trabajo %1: el archivo no existe.";
+  }
+  void aFailedSaveCanBeDoneAgain() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, language);
+    QFETCH(QString, told);
+    std::map<uint32_t, std::string> texts;
+    struct Table final : KFX_StringTable {
+      const std::map<uint32_t, std::string>* texts;
+      const char* Find(uint32_t id) const override {
+        auto it = texts->find(id);
+        return it == texts->end() ? nullptr : it->second.c_str();
+      }
+    } table;
+    table.texts = &texts;
+    struct Restore {
+      ~Restore() { KFX_SetActiveStrings(nullptr); }
+    } restore;
+    if (language != "en") {
+      QFile file(QStringLiteral(FDAT_SOURCE_DIR "/resources/strings/") + language + ".txt");
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      for (const QByteArray& line : file.readAll().split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (line.startsWith('#') || tab < 0) continue;
+        texts[line.left(tab).toUInt()] = KFX_Utf8ToWindows1252(line.mid(tab + 1).replace("\\n", "\n").toStdString());
+      }
+      KFX_SetActiveStrings(&table);
+    }
+    QString path;
+    auto frame = OpenCopy(QStringLiteral("retried.fdat"), &path);
+    QVERIFY(frame);
+    CFdatViewerView* view = frame->ActiveView();
+    const QByteArray jobBefore = ReadAll(path);
+    const QString aside = path + QStringLiteral(".aside");
+
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto block = [&] {
+      if (obstacle == "moved") {
+        QVERIFY(QFile::rename(path, aside));
+      } else {
+        struct rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(jobBefore.size());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+      }
+    };
+    auto unblock = [&] {
+      if (obstacle == "moved") {
+        QFile::rename(aside, path);
+      } else {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+      }
+    };
+    struct Unblock {
+      std::function<void()> unblock;
+      ~Unblock() { unblock(); }
+    } unblockAtTheEnd{unblock};
+    std::string toldText;
+    QStringList seen;
+    std::vector<std::function<void(CEditPage*)>> answers = {
+        [](CEditPage* page) {
+          Type(Control(page, 1042), QStringLiteral("Retry Farms"));
+          QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+        },
+        [](CEditPage* page) {
+          // Product 3 is no tank mix: two ingredients pages follow.
+          ClickBox(Control<QCheckBox>(page, 18022 + 12 + 5));
+          Type(Control(page, 18022 + 12 + 1), QStringLiteral("Prairie Ag"));
+          QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+        },
+        [](CEditPage* page) { QTest::mouseClick(page->NextButton(), Qt::LeftButton); },
+        [&](CEditPage* page) {
+          Type(Control(page, 18060), QStringLiteral("1:7"));
+          block();
+          QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+          unblock();
+          QVERIFY(page->isVisible());
+          QCOMPARE(Control<QLineEdit>(page, 18060)->text(), QStringLiteral("1:7"));
+          QCOMPARE(messages_.messages.size(), size_t(1));
+          toldText = messages_.messages[0].text;
+          QCOMPARE(ReadAll(path), jobBefore);
+          QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+        },
+    };
+    Answer(&answers, &seen);
+    const bool saved = view->EditFdat();
+    QVERIFY(saved);
+    QCOMPARE(seen, (QStringList{"data", "products", "ingredients 1", "ingredients 2"}));
+    QCOMPARE(QString::fromStdString(KFX_Windows1252ToUtf8(toldText)).section('\n', 0, 0), told.arg(path));
+    QCOMPARE(messages_.messages.size(), size_t(1));
+
+    // The second Done saved everything the pages held.
+    QVERIFY(ReadAll(path).size() > jobBefore.size());
+    const JobModel& after = view->Document()->GetJobData();
+    QCOMPARE(std::string(after.customer.name), std::string("Retry Farms"));
+    QCOMPARE(std::string(after.products[2].manufacturer), std::string("Prairie Ag"));
+    QCOMPARE(std::string(after.products[1].ingredients[0].ratio), std::string("1:7"));
+    QVERIFY(ReadAll(historyPath_).contains("<Name>Retry Farms</Name>"));
   }
 
   void resetHistoryAsksFirst() {

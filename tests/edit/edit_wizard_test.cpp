@@ -163,7 +163,7 @@ QString Describe(CEditPage* page) {
   if (auto* ingredients = qobject_cast<CEditIngredientsDataDialog*>(page)) {
     name += '#' + ingredients->ProductNumber()->text();
   }
-  return name + ':' + page->NextButton()->text();
+  return name + ':' + QString(page->NextButton()->text()).remove(QLatin1Char('&'));
 }
 
 }  // namespace
@@ -384,12 +384,12 @@ class EditWizardTest : public QObject {
     // ticked), "e" all enabled.
     QTest::addColumn<QString>("states");
     QTest::addColumn<QString>("button");
-    QTest::newRow("two products") << 2 << QList<int>{} << QList<int>{} << -1 << "ee---" << "Done";
-    QTest::newRow("a tank mix") << 3 << QList<int>{2} << QList<int>{} << -1 << "eem--" << "Next";
+    QTest::newRow("two products") << 2 << QList<int>{} << QList<int>{} << -1 << "ee---" << "&Done";
+    QTest::newRow("a tank mix") << 3 << QList<int>{2} << QList<int>{} << -1 << "eem--" << "&Next";
     QTest::newRow("chain with the master on product 3")
-        << 5 << QList<int>{} << QList<int>{1, 2, 3} << 2 << "e-e-e" << "Done";
+        << 5 << QList<int>{} << QList<int>{1, 2, 3} << 2 << "e-e-e" << "&Done";
     QTest::newRow("chain bytes without chaining") << 5 << QList<int>{} << QList<int>{1, 2, 3} << -2 << "eeeee"
-                                                  << "Done";
+                                                  << "&Done";
   }
   void productBlocksFollowCountMixAndChain() {
     QFETCH(int, count);
@@ -462,7 +462,7 @@ class EditWizardTest : public QObject {
       QTest::mouseClick(data->NextButton(), Qt::LeftButton);
     });
     QCOMPARE(wizard.Run(record), EditWizardResult::Completed);
-    QCOMPARE(labels, (std::vector<QString>{"Done", "Next", "Done"}));
+    QCOMPARE(labels, (std::vector<QString>{"&Done", "&Next", "&Done"}));
     QCOMPARE(productNumber, QStringLiteral("2"));
     QVERIFY(record.products[1].isMix);
     QVERIFY(!record.products[0].isMix);
@@ -522,6 +522,32 @@ class EditWizardTest : public QObject {
     QCOMPARE(reloaded.LookupByKey("Customers", "Address", "Smith Farms"), std::string("1 Road\nSpringfield"));
   }
 
+  // Two report views keep a history each on the same file. A run reads the
+  // file when it starts: it offers what the other view saved since this
+  // history was loaded, and saving it afterwards keeps that entry.
+  void aRunStartsFromTheHistoryOnDisk() {
+    Wizard wizard;
+    {
+      EditFdatHistory other(wizard.history->Path());
+      other.SelectSection("DataHistory");
+      other.AddEntry("Customers", "Customer", history_fields::kData, "Bravo Farms", 1, 3);
+      QVERIFY(other.SaveHistory());
+    }
+    JobModel record = MakeRecord(1);
+    QStringList offered;
+    OnModal<CEditPage>([&](CEditPage* page) {
+      offered = Items(Control<QComboBox>(page, 1042));
+      OnModal<CEditPage>([&](CEditPage* products) { QTest::mouseClick(products->NextButton(), Qt::LeftButton); });
+      QTest::mouseClick(page->NextButton(), Qt::LeftButton);
+    });
+    QCOMPARE(wizard.Run(record), EditWizardResult::Completed);
+    QCOMPARE(offered, QStringList{"Bravo Farms"});
+    QVERIFY(wizard.history->SaveHistory());
+    EditFdatHistory reread(wizard.history->Path());
+    reread.SelectSection("DataHistory");
+    QCOMPARE(reread.Keys("Customers"), (std::vector<std::string>{"Bravo Farms", "Smith Farms"}));
+  }
+
   // A product accepted as a tank mix is offered again: choosing it fills
   // its block, ticks Product Mix and turns button 1 to Next.
   void productHistoryFillsTheBlock() {
@@ -539,17 +565,17 @@ class EditWizardTest : public QObject {
     Put(record.products[0].manufacturer, "");
     page.SetRecord(record, {});
     QCOMPARE(Items(page.NameBox(0)), (QStringList{"Alpha", "Beta"}));
-    QCOMPARE(page.NextButton()->text(), QStringLiteral("Done"));
+    QCOMPARE(page.NextButton()->text(), QStringLiteral("&Done"));
     Choose(page.NameBox(0), "Beta");
     QVERIFY(page.MixBox(0)->isChecked());
     QVERIFY(!page.Edit(0, 0)->isEnabled());
-    QCOMPARE(page.NextButton()->text(), QStringLiteral("Next"));
+    QCOMPARE(page.NextButton()->text(), QStringLiteral("&Next"));
     Choose(page.NameBox(0), "Alpha");
     QVERIFY(!page.MixBox(0)->isChecked());
     QVERIFY(page.Edit(0, 0)->isEnabled());
     QCOMPARE(page.Edit(0, 0)->text(), QStringLiteral("Maker"));
     QCOMPARE(page.Edit(0, 2)->text(), QString::fromUtf8("Malezas de hoja ancha, ñandubay"));
-    QCOMPARE(page.NextButton()->text(), QStringLiteral("Done"));
+    QCOMPARE(page.NextButton()->text(), QStringLiteral("&Done"));
     Accept(&page);
     QCOMPARE(Field(page.GetRecord().products[0].targetPests), QByteArray("Malezas de hoja ancha, \xF1" "andubay"));
   }
@@ -563,7 +589,7 @@ class EditWizardTest : public QObject {
     JobModel record = MakeRecord(2, {0, 1});
     page.SetProduct(record, {}, 0);
     QCOMPARE(Text(page.ProductNumber()), QStringLiteral("1"));
-    QCOMPARE(page.NextButton()->text(), QStringLiteral("Next"));
+    QCOMPARE(page.NextButton()->text(), QStringLiteral("&Next"));
     Type(page.MixBox(), "Tank A");
     for (int k = 0; k < 5; ++k) {
       Type(page.NameBox(k), QStringLiteral("Part %1").arg(k + 1));
@@ -577,7 +603,7 @@ class EditWizardTest : public QObject {
 
     page.SetProduct(record, {}, 1);
     QCOMPARE(Text(page.ProductNumber()), QStringLiteral("2"));
-    QCOMPARE(page.NextButton()->text(), QStringLiteral("Done"));
+    QCOMPARE(page.NextButton()->text(), QStringLiteral("&Done"));
     QCOMPARE(Text(page.MixBox()), QStringLiteral("Beta"));
     QCOMPARE(Items(page.MixBox()), QStringList{"Tank A"});
     Choose(page.MixBox(), "Tank A");
@@ -600,8 +626,9 @@ class EditWizardTest : public QObject {
   }
 
   // Texts at a control's limit, with characters of the code page beyond
-  // ASCII and characters it lacks: what the control accepts is exactly what
-  // the record stores, and nothing runs past the field.
+  // ASCII: what the control accepts is exactly what the record stores, and
+  // nothing runs past the field. (Characters the code page lacks are
+  // refused: tests/edit/name_box_test.cpp.)
   void textsKeepTheirLimit_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("typed");
@@ -611,8 +638,8 @@ class EditWizardTest : public QObject {
         << 1042 << enye.repeated(100) << QByteArray(99, '\xF1');
     QTest::newRow("area: 19 °") << 1053 << QString::fromUtf8("°").repeated(25) << QByteArray(19, '\xB0');
     QTest::newRow("temperature: 8 characters") << 1060 << QString::fromUtf8("-5,5 °C ñ") << QByteArray("-5,5 \xB0" "C ");
-    QTest::newRow("humidity: a character the code page lacks")
-        << 1062 << QString::fromUtf8("≈45 %ñ°xyz") << QByteArray("?45 %\xF1\xB0x");
+    QTest::newRow("humidity: 8 characters of the code page beyond ASCII")
+        << 1062 << QString::fromUtf8("45 %ñ°xyz€") << QByteArray("45 %\xF1\xB0xy");
     QTest::newRow("notes: 254 with line breaks")
         << 1058 << (QString::fromUtf8("Año ñ°\n").repeated(40)) << QByteArray("A\xF1o \xF1\xB0\n").repeated(40).left(254);
     QTest::newRow("customer address: line breaks count once")
@@ -690,10 +717,10 @@ class EditWizardTest : public QObject {
     QTest::addColumn<QString>("firstIngredient");
     QTest::newRow("en") << "en" << QStringList{"Edit Fdat", "Edit Products", "Edit Ingredients"} << "Product 1"
                         << "Ingredient One";
-    QTest::newRow("es") << "es" << QStringList{"Editar Fdat", "Editar productos", "Editar ingredientes"}
-                        << "Producto 1" << "Ingrediente uno";
-    QTest::newRow("pt_BR") << "pt_BR" << QStringList{"Editar Fdat", "Editar produtos", "Editar ingredientes"}
-                           << "Produto 1" << "Ingrediente um";
+    QTest::newRow("es") << "es" << QStringList{"Editar Fdat", "Editar productos", "Editar componentes"}
+                        << "Producto 1" << "Componente 1";
+    QTest::newRow("pt_BR") << "pt_BR" << QStringList{"Editar Fdat", "Editar produtos", "Editar componentes"}
+                           << "Produto 1" << "Componente 1";
   }
   void pagesSpeakTheActiveLanguage() {
     QFETCH(QString, language);
@@ -725,7 +752,9 @@ class EditWizardTest : public QObject {
         QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
       }
       for (QLabel* label : page->findChildren<QLabel*>()) {
-        if (label->objectName() == "18087") continue;
+        // The product number, and the note on characters the job log cannot
+        // store, which shows only while there are some.
+        if (label->objectName() == "18087" || label->objectName() == "unstorable") continue;
         QVERIFY2(!label->text().isEmpty(), qPrintable(page->objectName()));
         if (!label->wordWrap()) {
           QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
