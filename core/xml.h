@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -127,3 +128,14 @@ class KFX_XML {
   TiXmlElement* root_ = nullptr;
   TiXmlNode* cursor_ = nullptr;
 };
+
+// How deeply TinyXML's parser nests elements when it parses `text` (as UTF-8,
+// with white space condensed, as the program parses), found without
+// parsing: the parser recurses once per element inside another and runs out
+// of stack on deeply nested input. The scan follows the parser's own reading
+// of the text (comments, CDATA sections, declarations, quoted attribute
+// values, character references and the bytes it takes as one character), so
+// markup the parser passes over as text is not counted and markup it acts on
+// is, and it ends where the parser gives up. It stops counting at
+// `stopAbove` + 1. The text holds no zero byte (the parser ends at one).
+int KFX_XmlElementDepth(std::string_view text, int stopAbove);

@@ -2,20 +2,28 @@
 // followed, after the first zero byte, by texts separated by zero bytes that
 // the operations take as keys and values (a few fixed ones when there are
 // none). Every list of every section is walked, looked up, matched, added to
-// and updated, then the history is saved and loaded again. The store works
-// in a folder of its own, emptied after every input (a damaged file is moved
-// aside there, and those copies would fill the disk).
+// and updated, then the history is saved and loaded again: a history that
+// loaded saves (whatever it holds can be written), and what was saved reads
+// back the same. The scan that keeps deep files from the parser must find
+// the nesting the parser itself reads. The store works in a folder of its
+// own, emptied after every input (a damaged file is moved aside there, and
+// those copies would fill the disk).
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <tinyxml.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/xml.h"
 #include "edit/edit_fdat_history.h"
 #include "fuzz/fuzz_support.h"
 
@@ -66,6 +74,40 @@ const ListOf kLists[] = {
     {"IngredientsHistory", "Ingredients", "Ingredient", history_fields::kIngredient, 5},
 };
 
+// Every list's keys and fields as the store gives them.
+std::vector<std::string> Everything(EditFdatHistory& history) {
+  std::vector<std::string> all;
+  for (const ListOf& list : kLists) {
+    history.SelectSection(list.section);
+    for (const std::string& key : history.Keys(list.list)) {
+      all.push_back(key);
+      for (int field = 0; field < list.count; ++field)
+        all.push_back(history.LookupByKey(list.list, list.names[field], key.c_str()));
+    }
+  }
+  return all;
+}
+
+// How deeply the parser nests the elements of `text` (no zero byte in it).
+int ParsedDepth(const std::string& text) {
+  TiXmlDocument document;
+  document.Parse((text + std::string(64, '\0')).c_str(), nullptr, TIXML_ENCODING_UTF8);
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> pending = {{&document, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+      if (child->ToElement()) pending.push_back({child, depth + 1});
+  }
+  return deepest;
+}
+
+// Inputs small enough that every text the operations store, escaped, keeps
+// the file far below the largest history the store writes.
+constexpr std::size_t kSmallInput = 32 * 1024;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,6 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (texts.empty()) texts = {"Smith Farms", "smith farms", "1 Road"};
   std::size_t next = 0;
   auto text = [&]() -> const char* { return texts[next++ % texts.size()].c_str(); };
+
+  // A file the scan lets through is one the parser nests exactly as deep.
+  const int depth = KFX_XmlElementDepth(file, 64);
+  if (depth <= 16 && ParsedDepth(file) != depth) std::abort();
 
   if (!WriteFuzzInput(path, reinterpret_cast<const uint8_t*>(file.data()), file.size())) return 0;
   {
@@ -108,14 +154,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     history.SelectSection(text());
     (void)history.Keys(text());
+    const bool loaded = history.IsLoaded();
     if (history.SaveHistory()) {
-      // What was saved loads again and gives the same keys.
-      history.SelectSection("DataHistory");
-      const std::vector<std::string> before = history.Keys("Customers");
+      // What was saved loads again and gives the same keys and fields.
+      const std::vector<std::string> before = Everything(history);
       if (!history.ReloadHistory()) std::abort();
-      history.SelectSection("DataHistory");
-      if (history.Keys("Customers") != before) std::abort();
+      if (Everything(history) != before) std::abort();
     } else {
+      if (loaded && size < kSmallInput) {
+        std::fprintf(stderr, "the history was not saved: %s\n", history.ErrorText().c_str());
+        std::abort();
+      }
       (void)history.ReloadHistory();
     }
   }
