@@ -842,9 +842,13 @@ class ShellChannelTest : public QObject {
     QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socket));
-    // Its start registered the file type in the data folder it was given.
-    QVERIFY(QFile::exists(data + QStringLiteral("/mime/packages/fdatviewer.xml")));
-    QVERIFY(QFile::exists(data + QStringLiteral("/applications/FdatViewer.desktop")));
+    // Its start registered the file type in the data folder it was given,
+    // as long as the program lies where nobody else can change it (a build
+    // under /tmp does not).
+    QString why;
+    const bool registrable = RegistrableProgramPath(QFile::encodeName(kViewer), &why).has_value();
+    QCOMPARE(QFile::exists(data + QStringLiteral("/mime/packages/fdatviewer.xml")), registrable);
+    QCOMPARE(QFile::exists(data + QStringLiteral("/applications/FdatViewer.desktop")), registrable);
   }
 
   // ---- file names that are not UTF-8 -------------------------------------------------
