@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPrinterInfo>
+#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 
@@ -18,8 +20,10 @@
 #include "app/fdat_viewer_view.h"
 #include "app/fv_message_box.h"
 #include "app/dialogs/dialog_texts.h"
+#include "core/c_number.h"
 #include "core/program_services.h"
 #include "core/string_ids.h"
+#include "core/string_table.h"
 
 namespace {
 
@@ -149,6 +153,27 @@ bool CShellCommands::Print(const ShellCommand& command, const std::string& path)
   request.printer = ToLocal(command.printer);
   request.driver = ToLocal(command.driver);
   request.port = ToLocal(command.port);
+  // A printer the print system does not know: the answer goes back at once
+  // and the message shows afterwards, so that the launch never waits for
+  // somebody to close it.
+  if (request.kind == ShellRequest::Kind::PrintTo) {
+    const QString name = QString::fromLocal8Bit(request.printer.c_str());
+    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull()) {
+      const std::string text =
+          KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), path.c_str());
+      auto show = [text] {
+        theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+      };
+      // A command from the channel arrives in the running event loop; a
+      // launch that does its own work has none yet and says it at once.
+      if (QThread::currentThread()->loopLevel() > 0)
+        QTimer::singleShot(0, &frame_, show);
+      else
+        show();
+      if (!userControl_ && closeProgram_) closeProgram_();
+      return false;
+    }
+  }
   // A printer named by the command is for this command only.
   const QString chosen = frame_.Printer().printerName();
   const bool printed = PrintJob(frame_, request) == 0;

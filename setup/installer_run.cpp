@@ -65,8 +65,9 @@ InstallerRun::~InstallerRun() {
 }
 
 void InstallerRun::Read() {
-  const QString more =
-      QString::fromLocal8Bit(installer_->readAllStandardOutput() + installer_->readAllStandardError());
+  QByteArray bytes = installer_->readAllStandardOutput();
+  if (installer_->processChannelMode() != QProcess::MergedChannels) bytes += installer_->readAllStandardError();
+  const QString more = QString::fromLocal8Bit(bytes);
   output_ += more;
   details_->moveCursor(QTextCursor::End);
   details_->insertPlainText(more);
