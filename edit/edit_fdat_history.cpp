@@ -337,6 +337,47 @@ bool SameAsRead(const TiXmlNode* printed, const TiXmlNode* read, const std::stri
   return true;
 }
 
+// The parser compares each attribute of a tag with every one before it: a
+// tag of tens of thousands takes it minutes. The history's elements carry
+// none; a tag with more than this many is no history.
+constexpr int kMaxAttributes = 32;
+
+// Whether some tag of `text` holds more than kMaxAttributes attributes
+// (counted by their '=' outside quoted values; comments and CDATA sections
+// are passed over as the parser passes over them).
+bool HasTagWithTooManyAttributes(std::string_view text) {
+  std::size_t i = 0;
+  while ((i = text.find('<', i)) != std::string_view::npos) {
+    if (text.compare(i, 4, "<!--") == 0) {
+      i = text.find("-->", i + 4);
+      if (i == std::string_view::npos) return false;
+      i += 3;
+      continue;
+    }
+    if (text.compare(i, 9, "<![CDATA[") == 0) {
+      i = text.find("]]>", i + 9);
+      if (i == std::string_view::npos) return false;
+      i += 3;
+      continue;
+    }
+    int attributes = 0;
+    char quote = 0;
+    for (++i; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '=') {
+        if (++attributes > kMaxAttributes) return true;
+      } else if (c == '>' || c == '<') {
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 // Parses a history file's text; false when it is no history (or one the
 // parser is not to be given).
 bool ParseHistory(const std::string& text, TiXmlDocument& document) {
@@ -356,7 +397,7 @@ bool ParseHistory(const std::string& text, TiXmlDocument& document) {
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
   }
-  if (KFX_XmlElementDepth(lines, kMaxDepth) > kMaxDepth) return false;
+  if (KFX_XmlElementDepth(lines, kMaxDepth) > kMaxDepth || HasTagWithTooManyAttributes(lines)) return false;
   // On some malformed declarations the parser steps a few characters past
   // the end of the text: zeros behind it keep those reads inside the buffer
   // and stop the parser there.

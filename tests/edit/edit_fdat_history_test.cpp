@@ -454,7 +454,11 @@ TEST(EditFdatHistoryTest, AFileNestedTooDeeplyOrTooLargeIsMovedAside) {
   };
   std::string large = HistoryWithAddress("1 Road");
   large.append(kMaxBytes + 1 - large.size(), ' ');
+  std::string attributes = "<Customer";
+  for (int i = 0; i < 40000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "/>";
   for (const Case& c : {Case{"100,000 nested elements", HistoryWithAddress(Nested(100000))},
+                        Case{"a tag with 40,000 attributes", HistoryWithAddress(attributes)},
                         Case{"one level more than allowed", HistoryWithAddress(Nested(16 - kAddressLevel + 1))},
                         Case{"one byte more than allowed", large}}) {
     TempDir dir;
