@@ -36,6 +36,12 @@ QString FieldText(const char* field, std::size_t size) {
 
 void SetField(char* field, std::size_t size, const QString& text, int limit) {
   if (size == 0) return;
+  // A field whose text the user left as it was keeps its bytes, line ends
+  // included: only what the user changed is written.
+  QString shown = FieldText(field, size), wanted = text;
+  shown.remove(QLatin1Char('\r'));
+  wanted.remove(QLatin1Char('\r'));
+  if (shown == wanted && std::memchr(field, 0, size)) return;
   std::string bytes = KFX_ToWindows1252(text);
   bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
   const std::size_t room = std::min<std::size_t>(size - 1, static_cast<std::size_t>(std::max(limit, 0)));

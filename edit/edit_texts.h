@@ -27,7 +27,8 @@ QString FieldText(const char (&field)[N]) {
 // Windows-1252 (characters the code page lacks become '?'), cut to at most
 // `limit` characters and never more than size - 1, the rest of the field
 // zeroed. Carriage returns are dropped, so line breaks are stored as a line
-// feed alone.
+// feed alone. A field that already holds `text` (line ends aside) is left
+// as it is, so that a field the user did not change keeps its bytes.
 void SetField(char* field, std::size_t size, const QString& text, int limit);
 template <std::size_t N>
 void SetField(char (&field)[N], const QString& text, int limit) {

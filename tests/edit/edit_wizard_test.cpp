@@ -680,7 +680,8 @@ class EditWizardTest : public QObject {
   }
 
   // Stored texts with carriage returns or no terminator: shown bounded by
-  // the field, stored back with line feeds only and a terminator.
+  // the field; stored back with a terminator, and a text the user changed
+  // with line feeds only, while one left as it was keeps its bytes.
   void recordTextsAreReadBoundedAndStoredWithLineFeeds() {
     Wizard wizard;
     CEditFdatDataDialog& data = wizard.data;
@@ -693,7 +694,10 @@ class EditWizardTest : public QObject {
     Accept(&data);
     QCOMPARE(Field(data.GetRecord().customer.name), QByteArray(99, '\xF1'));
     QCOMPARE(data.GetRecord().customer.name[99], '\0');
-    QCOMPARE(Field(data.GetRecord().applicator.address), QByteArray("1 Road\nTown"));
+    QCOMPARE(Field(data.GetRecord().applicator.address), QByteArray("1 Road\r\nTown"));
+    Type(Control(&data, 1046), "2 Road\nTown");
+    Accept(&data);
+    QCOMPARE(Field(data.GetRecord().applicator.address), QByteArray("2 Road\nTown"));
 
     // The products and ingredients pages: names at 24, ratios at 14.
     JobModel mix = MakeRecord(1, {0});
