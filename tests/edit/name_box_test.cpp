@@ -335,8 +335,12 @@ class NameBoxTest : public QObject {
       auto* combo = Control<QComboBox>(shown, b.id);
       QVERIFY(combo);
       QLineEdit* edit = combo->lineEdit();
+      // Focus needs the page to be the active window, which a busy machine
+      // may take a moment to make it.
+      shown->activateWindow();
+      static_cast<void>(QTest::qWaitForWindowActive(shown));
       combo->setFocus(Qt::TabFocusReason);
-      QVERIFY(combo->hasFocus());
+      QTRY_VERIFY(combo->hasFocus());
       if (action == "tab") {
         QTest::keyClick(KeyTarget(), Qt::Key_Tab);
         QVERIFY(!combo->hasFocus());
