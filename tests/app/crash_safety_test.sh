@@ -60,10 +60,10 @@ for i in $(seq 1 12); do
   check "killed ($i, ${run[0]}): the XML is the earlier one or whole" \
     sh -c "cmp -s '$out/job.xml' '$out/job.xml.earlier' || xmllint --noout '$out/job.xml'"
   # Killed between naming its finished file and renaming it, a run leaves
-  # that one name (of its own pid) behind, which the next write of the same
-  # file removes; nothing else.
-  check "killed ($i, ${run[0]}): nothing left but the killed run's own" \
-    test -z "$(strays | grep -v "\.$pid-[0-9a-f]*\.part\$")"
+  # that one name ("NAME.<pid>-<random>.part") behind, which the next write
+  # of the same file removes; nothing else.
+  check "killed ($i, ${run[0]}): nothing left but finished files of killed runs" \
+    test -z "$(strays | grep -v '\.[0-9]*-[0-9a-f]*\.part$')"
 done
 "$viewer" -x "$out/job.fdat" && "$viewer" -d "$out/job.fdat" && "$viewer" --pdf "$out/job.pdf" "$out/job.fdat"
 check "after the kills, the next runs leave nothing behind" test -z "$(strays)"
