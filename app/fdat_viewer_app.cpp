@@ -74,18 +74,20 @@ bool HasDisplay() {
 
 }  // namespace
 
+std::optional<std::string> UnknownPrinterMessage(const ShellRequest& request) {
+  if (request.kind != ShellRequest::Kind::PrintTo) return std::nullopt;
+  // QPrinter takes a name the print system does not know for its default
+  // printer without a word: a job for a printer that is not there would
+  // come out on another one.
+  const QString name = QString::fromLocal8Bit(request.printer.c_str());
+  if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull()) return std::nullopt;
+  return KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), request.path.c_str());
+}
+
 int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request) {
-  if (request.kind == ShellRequest::Kind::PrintTo) {
-    // QPrinter takes a name the print system does not know for its default
-    // printer without a word: a job for a printer that is not there would
-    // come out on another one.
-    const QString name = QString::fromLocal8Bit(request.printer.c_str());
-    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull()) {
-      const std::string text =
-          KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), request.path.c_str());
-      theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
-      return 1;
-    }
+  if (const std::optional<std::string> text = UnknownPrinterMessage(request)) {
+    theProgramServices.ShowMessage(text->c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+    return 1;
   }
   const std::vector<CFdatViewerView*> before = frame.Views();
   if (!frame.OpenDocument(request.path)) return 1;

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <optional>
+#include <string>
 // CFdatViewerApp: the desktop side of FdatViewer's start-up. Everything on
 // the command line that is not a command-line export is a shell request:
 //   (nothing)                          the main window, no document
@@ -28,6 +31,9 @@ struct ShellRequest {
 ShellRequest ParseShellRequest(const std::vector<std::string>& args);
 
 class CFdatViewerMDI;
+// For a PrintTo request whose printer the print system does not know: the
+// message that says so; nothing for any other request.
+std::optional<std::string> UnknownPrinterMessage(const ShellRequest& request);
 // Opens the job log of a Print or PrintTo request, prints every sheet and
 // closes it again. 0 when it was printed, 1 otherwise (after a message).
 int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request);

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -156,23 +155,18 @@ bool CShellCommands::Print(const ShellCommand& command, const std::string& path)
   // A printer the print system does not know: the answer goes back at once
   // and the message shows afterwards, so that the launch never waits for
   // somebody to close it.
-  if (request.kind == ShellRequest::Kind::PrintTo) {
-    const QString name = QString::fromLocal8Bit(request.printer.c_str());
-    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull()) {
-      const std::string text =
-          KFX_Format(KFX_LoadString(IDS_PRINTER_UNKNOWN).c_str(), request.printer.c_str(), path.c_str());
-      auto show = [text] {
-        theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
-      };
-      // A command from the channel arrives in the running event loop; a
-      // launch that does its own work has none yet and says it at once.
-      if (QThread::currentThread()->loopLevel() > 0)
-        QTimer::singleShot(0, &frame_, show);
-      else
-        show();
-      if (!userControl_ && closeProgram_) closeProgram_();
-      return false;
-    }
+  if (const std::optional<std::string> unknown = UnknownPrinterMessage(request)) {
+    auto show = [text = *unknown] {
+      theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+    };
+    // A command from the channel arrives in the running event loop; a
+    // launch that does its own work has none yet and says it at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+      QTimer::singleShot(0, &frame_, show);
+    else
+      show();
+    if (!userControl_ && closeProgram_) closeProgram_();
+    return false;
   }
   // A printer named by the command is for this command only.
   const QString chosen = frame_.Printer().printerName();
