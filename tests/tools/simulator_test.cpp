@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/unit_constants.h"
@@ -963,6 +964,87 @@ TEST_F(DumpTest, DecodeShowsTheFieldsOfEachRecord) {
   ASSERT_GE(lines.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
   EXPECT_EQ(lines.back(), "0 0");
+}
+
+// The fields under each record line, per record line, in order.
+std::vector<std::pair<std::string, std::vector<std::string>>> DecodedRecords(const std::string& out) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> records;
+  for (const std::string& line : Lines(out)) {
+    if (line.rfind("    ", 0) == 0 && !records.empty()) records.back().second.push_back(line.substr(4));
+    else records.push_back({line, {}});
+  }
+  return records;
+}
+
+TEST_F(DumpTest, DecodeShowsArraysGroupsMeaningsAndSignedValues) {
+  std::string path = dir_.file("layouts.fdat");
+  FDAT_PRODUCT_INFORMATION product{};
+  FDAT_SetText(product.name, "Mix A");
+  product.appliedArea = 1234.5;
+  product.appliedVolume = 12.25;
+  product.isMix = 1;
+  FDAT_SetText(product.ingredients[0].name, "Gly");
+  FDAT_SetText(product.ingredients[2].ratio, "1 qt/ac");  // the second is empty: left out
+  product.boomMask = 0x3C;
+  FDAT_SetText(product.tankNumber, "T7");
+  FDAT_APPLRPT_MISC misc{};
+  misc.colorHigh = 0x00FF0000;
+  misc.highFactor = 1.1;
+  misc.lowFactor = 0.9;
+  misc.zeroThreshold[0] = 0.5;
+  misc.zeroThreshold[4] = 0.25;
+  FDAT_PRODCHAIN chain{};
+  chain.inChain[2] = 1;
+  chain.inChain[3] = 2;
+  chain.master = -1;
+  FDAT_SCOUTHDR scout{};
+  scout.typeFlags = 3 | FDAT_SCOUT_BOUNDARY_HIDDEN;  // no type of its own
+  scout.referenceId = 9;
+  FDAT_SetText(scout.name, "Rock");
+  scout.pointCount = -2;
+  FDAT_CONSOLE_BOOMEVENT event{};
+  event.boom = 1;
+  event.event = 7;
+  event.unused = 0xFFFF;
+  FDAT_JOBCLOSE close{};
+  close.start = {2024, 5, 1, 6, 7, 8, 9, 10};
+  close.productCount = 1;
+  {
+    fdattest::JobBuilder job(path);
+    job.Add(product).Add(misc).Add(chain).Add(scout).Add(event).Add(close);
+    ASSERT_TRUE(job.Close());
+  }
+  DumpRun run = RunDump({"--decode", path.c_str()});
+  ASSERT_EQ(run.status, 0);
+  using Fields = std::vector<std::string>;
+  const std::pair<std::string, Fields> expected[] = {
+      {"106 1856 APPREPORT_PRODUCT_INFORMATION",
+       {"name = \"Mix A\"", "manufacturer = \"\"", "epaNumber = \"\"", "targetPests = \"\"", "singleColor = 0",
+        "appliedArea = 1234.5 m2", "appliedVolume = 12.25", "isMix = 1", "ingredient[1].name = \"Gly\"",
+        "ingredient[1].manufacturer = \"\"", "ingredient[1].epaNumber = \"\"", "ingredient[1].ratio = \"\"",
+        "ingredient[1].targetPests = \"\"", "ingredient[3].name = \"\"", "ingredient[3].manufacturer = \"\"",
+        "ingredient[3].epaNumber = \"\"", "ingredient[3].ratio = \"1 qt/ac\"", "ingredient[3].targetPests = \"\"",
+        "boomMask = 0x0000003C", "tankNumber = \"T7\""}},
+      {"105 352 FDAT_ID_APPLRPT_MISC",
+       {"tipSize = \"\"", "notes = \"\"", "colorHigh = 0x00FF0000", "colorOk = 0x00000000", "colorLow = 0x00000000",
+        "highFactor = 1.1", "lowFactor = 0.9", "zeroThreshold[0] = 0.5", "zeroThreshold[1] = 0",
+        "zeroThreshold[2] = 0", "zeroThreshold[3] = 0", "zeroThreshold[4] = 0.25"}},
+      {"117 8 FDAT_ID_PRODCHAIN",
+       {"inChain[0] = 0", "inChain[1] = 0", "inChain[2] = 1", "inChain[3] = 2", "inChain[4] = 0", "master = -1"}},
+      {"109 72 FDAT_ID_SCOUTHDR",
+       {"typeFlags = 0x02000003", "type = 3", "boundary = 0", "boundaryHidden = 1", "referenceId = 9",
+        "name = \"Rock\"", "pointCount = -2", "color = 0x00000000"}},
+      {"35 5 KFX_FDAT_ID_CONSOLE_BOOMEVENT", {"boom = 1", "event = 7", "unused = 65535"}},
+      {"108 96 FDAT_ID_JOBCLOSE",
+       {"start = 2024-05-06 07:08:09.010 (day of week 1)", "end = 0000-00-00 00:00:00.000 (day of week 0)",
+        "productCount = 1"}},
+  };
+  auto records = DecodedRecords(run.out);
+  ASSERT_EQ(records.size(), 3 + std::size(expected) + 1) << run.out;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(records[3 + i].first, expected[i].first);
+    EXPECT_EQ(records[3 + i].second, expected[i].second) << expected[i].first;
+  }
 }
 
 TEST_F(DumpTest, DecodesEveryRecordTheSimulatorWrites) {

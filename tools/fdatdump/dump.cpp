@@ -14,6 +14,7 @@
 #include "core/unit_constants.h"
 #include "joblog/fdat_input_file.h"
 #include "joblog/fdat_records.h"
+#include "tools/fdatdump/record_layouts.h"
 
 namespace fdatdump {
 namespace {
@@ -86,10 +87,10 @@ class Fields {
     out_.Put(name);
     out_.Put(" = ");
   }
-  template <std::size_t N>
-  void Text(const char* name, const char (&field)[N]) {
+  // A text field of `size` bytes: up to its first zero byte.
+  void Text(const char* name, const char* field, std::size_t size) {
     Name(name);
-    Quoted(FDAT_Text(field));
+    Quoted(std::string_view(field, strnlen(field, size)));
     out_.Put('\n');
   }
   void Unsigned(const char* name, unsigned long long v) {
@@ -131,14 +132,17 @@ class Fields {
     out_.Printf("%04u-%02u-%02u %02u:%02u:%02u.%03u (day of week %u)\n", t.year, t.month, t.day, t.hour, t.minute,
                 t.second, t.milliseconds, t.dayOfWeek);
   }
-  // A value with its meaning, e.g. "2 (on)"; the bare number when `text` is null.
-  void Raw(const char* text, unsigned long long value) {
-    if (text) out_.Put(text);
+  // A value with its meaning, e.g. "2 (on)"; the bare number when
+  // `meaning` is null.
+  void Meaning(const char* name, unsigned long long value, const char* meaning) {
+    Name(name);
+    if (meaning) out_.Printf("%llu (%s)\n", value, meaning);
     else out_.Printf("%llu\n", value);
   }
-  // "name[i]" or "name[i]suffix", valid until the next call.
-  const char* Indexed(const char* name, int i, const char* suffix = "") {
-    KFX_FormatTo(indexed_, sizeof indexed_, "%s[%d]%s", name, i, suffix);
+  // "name[i]", or "name[i].field" with a field, valid until the next call.
+  const char* Indexed(const char* name, int i, const char* field = nullptr) {
+    if (field) KFX_FormatTo(indexed_, sizeof indexed_, "%s[%d].%s", name, i, field);
+    else KFX_FormatTo(indexed_, sizeof indexed_, "%s[%d]", name, i);
     return indexed_;
   }
   void Short(uint16_t length, std::size_t full) {
@@ -168,238 +172,125 @@ class Fields {
   char indexed_[64];
 };
 
-void DecodeOpening(const KFX_FDATInputFile& in, int which, Fields& f) {
-  if (which == 1) {
-    f.Text("fileType", in.InitHeader().fileType);
-    f.Text("fdatVersion", in.InitHeader().fdatVersion);
-  } else if (which == 2) {
-    f.Text("prgName", in.InitProgram().prgName);
-    f.Text("prgVersion", in.InitProgram().prgVersion);
-  } else {
-    f.Text("text1", in.InitInfo().text1);
-    f.Text("text2", in.InitInfo().text2);
+// ---- fields by layout ------------------------------------------------------------------
+// The values of a payload, read at the offsets of its layout (the job log is
+// little-endian, as is every machine this runs on).
+unsigned long long UnsignedAt(const unsigned char* p, std::size_t size) {
+  switch (size) {
+    case 1: return p[0];
+    case 2: { uint16_t v; std::memcpy(&v, p, sizeof v); return v; }
+    case 4: { uint32_t v; std::memcpy(&v, p, sizeof v); return v; }
+    default: { uint64_t v; std::memcpy(&v, p, sizeof v); return v; }
   }
 }
 
-template <class T>
-bool Copy(const KFX_FDATInputFile& in, T& record, Fields& f) {
-  bool full = in.GetRecord(record);
-  if (!full) f.Short(in.GetLength(), sizeof(T));
-  return full;
+long long SignedAt(const unsigned char* p, std::size_t size) {
+  switch (size) {
+    case 1: return static_cast<int8_t>(p[0]);
+    case 2: { int16_t v; std::memcpy(&v, p, sizeof v); return v; }
+    case 4: { int32_t v; std::memcpy(&v, p, sizeof v); return v; }
+    default: { int64_t v; std::memcpy(&v, p, sizeof v); return v; }
+  }
 }
 
-void Decode(const KFX_FDATInputFile& in, int id, Fields& f) {
-  switch (id) {
-    case KFX_FDAT_ID_CONSOLE_BOOMEVENT: {
-      FDAT_CONSOLE_BOOMEVENT r;
-      Copy(in, r, f);
-      f.Unsigned("boom", r.boom);
-      f.Name("event");
-      f.Raw(r.event == FDAT_BOOM_OFF ? "1 (off)\n" : r.event == FDAT_BOOM_ON ? "2 (on)\n" : nullptr, r.event);
-      f.Unsigned("unused", r.unused);
+float SingleAt(const unsigned char* p) {
+  float v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+double RealAt(const unsigned char* p, std::size_t size) {
+  if (size == sizeof(float)) return SingleAt(p);
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+const char* MeaningOf(const FieldLayout& field, unsigned long long value) {
+  for (std::size_t i = 0; i < field.nameCount; ++i) {
+    if (field.names[i].value == value) return field.names[i].name;
+  }
+  return nullptr;
+}
+
+// One value of `field` at `p`, shown under `name`.
+void ShowValue(const FieldLayout& field, const char* name, const unsigned char* p, Fields& f) {
+  switch (field.show) {
+    case Show::Text: f.Text(name, reinterpret_cast<const char*>(p), field.size); break;
+    case Show::Unsigned: f.Unsigned(name, UnsignedAt(p, field.size)); break;
+    case Show::Signed: f.Signed(name, SignedAt(p, field.size)); break;
+    case Show::Hex: f.Hex(name, static_cast<uint32_t>(UnsignedAt(p, field.size))); break;
+    case Show::Real: f.Real(name, RealAt(p, field.size), field.unit); break;
+    case Show::Single: f.Single(name, SingleAt(p), field.unit); break;
+    case Show::Angle: f.Angle(name, RealAt(p, field.size)); break;
+    case Show::TimeOfDay: f.TimeOfDay(name, SingleAt(p)); break;
+    case Show::Time: {
+      FDAT_SYSTEMTIME t;
+      std::memcpy(&t, p, sizeof t);
+      f.Time(name, t);
       break;
     }
-    case KFX_FDAT_ID_CONSOLE_RATETARGET:
-    case KFX_FDAT_ID_CONSOLE_RATEACTUAL: {
-      FDAT_CONSOLE_RATE r;
-      Copy(in, r, f);
-      f.Unsigned("product", r.product);
-      f.Single("rate", r.rate);
+    case Show::Named: {
+      const unsigned long long value = UnsignedAt(p, field.size) & field.mask;
+      f.Meaning(name, value, MeaningOf(field, value));
       break;
     }
-    case KFX_FDAT_ID_GPS_SOLUTION: {
-      FDAT_GPS_SOLUTION r;
-      Copy(in, r, f);
-      f.TimeOfDay("time", r.time);
-      f.Angle("latitude", r.latitude);
-      f.Angle("longitude", r.longitude);
-      f.Single("altitude", r.altitude, "m");
-      f.Single("speed", r.speed, "m/s");
-      f.Angle("heading", r.heading);
-      break;
-    }
-    case KFX_FDAT_ID_GPS_BOOMPOS: {
-      FDAT_GPS_BOOMPOS r;
-      Copy(in, r, f);
-      f.TimeOfDay("time", r.time);
-      f.Angle("heading", r.heading);
-      f.Angle("latitude", r.latitude);
-      f.Angle("longitude", r.longitude);
-      break;
-    }
-    case KFX_FDAT_ID_SRI_UNIT: {
-      FDAT_SRI_UNIT r;
-      Copy(in, r, f);
-      f.Text("manufacturer", r.manufacturer);
-      f.Text("model", r.model);
-      f.Text("serialNumber", r.serialNumber);
-      f.Text("firmwareVersion", r.firmwareVersion);
-      break;
-    }
-    case KFX_FDAT_ID_SRI_CONSTANTS: {
-      FDAT_SRI_CONSTANTS r;
-      Copy(in, r, f);
-      f.Unsigned("enabled", r.enabled);
-      break;
-    }
-    case KFX_FDAT_ID_SRI_CURRENTDATA: {
-      FDAT_SRI_CURRENTDATA r;
-      Copy(in, r, f);
-      f.Single("reading", r.reading);
-      break;
-    }
-    case FDAT_ID_APPLRPT_CUSTOMER: {
-      FDAT_APPLRPT_CUSTOMER r;
-      Copy(in, r, f);
-      f.Text("name", r.name);
-      f.Text("address", r.address);
-      f.Text("number", r.number);
-      break;
-    }
-    case FDAT_ID_APPLRPT_APPLICATOR: {
-      FDAT_APPLRPT_APPLICATOR r;
-      Copy(in, r, f);
-      f.Text("name", r.name);
-      f.Text("address", r.address);
-      f.Text("licence", r.licence);
-      break;
-    }
-    case FDAT_ID_APPLRPT_FLDCOND: {
-      FDAT_APPLRPT_FLDCOND r;
-      Copy(in, r, f);
-      f.Text("applicationType", r.applicationType);
-      f.Text("soilCondition", r.soilCondition);
-      f.Text("moisture", r.moisture);
-      break;
-    }
-    case FDAT_ID_APPLRPT_FLDINFO: {
-      FDAT_APPLRPT_FLDINFO r;
-      Copy(in, r, f);
-      f.Text("name", r.name);
-      f.Text("crop", r.crop);
-      f.Text("area", r.area);
-      f.Text("section", r.section);
-      f.Text("county", r.county);
-      f.Text("township", r.township);
-      f.Unsigned("boundaryId", r.boundaryId);
-      f.Text("boundaryArea", r.boundaryArea);
-      break;
-    }
-    case FDAT_ID_APPLRPT_MISC: {
-      FDAT_APPLRPT_MISC r;
-      Copy(in, r, f);
-      f.Text("tipSize", r.tipSize);
-      f.Text("notes", r.notes);
-      f.Hex("colorHigh", r.colorHigh);
-      f.Hex("colorOk", r.colorOk);
-      f.Hex("colorLow", r.colorLow);
-      f.Real("highFactor", r.highFactor);
-      f.Real("lowFactor", r.lowFactor);
-      for (int i = 0; i < FDAT_MAX_CHANNELS; ++i) f.Real(f.Indexed("zeroThreshold", i), r.zeroThreshold[i]);
-      break;
-    }
-    case APPREPORT_PRODUCT_INFORMATION: {
-      FDAT_PRODUCT_INFORMATION r;
-      Copy(in, r, f);
-      f.Text("name", r.name);
-      f.Text("manufacturer", r.manufacturer);
-      f.Text("epaNumber", r.epaNumber);
-      f.Text("targetPests", r.targetPests);
-      f.Unsigned("singleColor", r.singleColor);
-      f.Real("appliedArea", r.appliedArea, "m2");
-      f.Real("appliedVolume", r.appliedVolume);
-      f.Unsigned("isMix", r.isMix);
-      for (int i = 0; i < FDAT_INGREDIENTS; ++i) {
-        const FDAT_INGREDIENT& g = r.ingredients[i];
-        if (!g.name[0] && !g.manufacturer[0] && !g.epaNumber[0] && !g.ratio[0] && !g.targetPests[0]) continue;
-        f.Text(f.Indexed("ingredient", i + 1, ".name"), g.name);
-        f.Text(f.Indexed("ingredient", i + 1, ".manufacturer"), g.manufacturer);
-        f.Text(f.Indexed("ingredient", i + 1, ".epaNumber"), g.epaNumber);
-        f.Text(f.Indexed("ingredient", i + 1, ".ratio"), g.ratio);
-        f.Text(f.Indexed("ingredient", i + 1, ".targetPests"), g.targetPests);
+    case Show::Flag: f.Unsigned(name, (UnsignedAt(p, field.size) & field.mask) ? 1 : 0); break;
+    case Show::Group: break;  // shown by ShowFields
+  }
+}
+
+// A record of a group with every text empty is left out.
+bool AllTextsEmpty(const RecordLayout& layout, const unsigned char* bytes) {
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const FieldLayout& field = layout.fields[i];
+    if (field.show == Show::Text && bytes[field.offset] != 0) return false;
+  }
+  return true;
+}
+
+void ShowFields(const RecordLayout& layout, const unsigned char* bytes, Fields& f) {
+  for (std::size_t i = 0; i < layout.count; ++i) {
+    const FieldLayout& field = layout.fields[i];
+    const unsigned char* at = bytes + field.offset;
+    if (field.show == Show::Group) {
+      const RecordLayout& group = *field.group;
+      for (int k = 0; k < field.count; ++k) {
+        const unsigned char* record = at + static_cast<std::size_t>(k) * field.size;
+        if (AllTextsEmpty(group, record)) continue;
+        for (std::size_t j = 0; j < group.count; ++j) {
+          const FieldLayout& member = group.fields[j];
+          ShowValue(member, f.Indexed(field.name, field.firstIndex + k, member.name), record + member.offset, f);
+        }
       }
-      f.Hex("boomMask", r.boomMask);
-      f.Text("tankNumber", r.tankNumber);
-      break;
+    } else if (field.count > 0) {
+      for (int k = 0; k < field.count; ++k) {
+        ShowValue(field, f.Indexed(field.name, field.firstIndex + k), at + static_cast<std::size_t>(k) * field.size, f);
+      }
+    } else {
+      ShowValue(field, field.name, at, f);
     }
-    case FDAT_ID_APPLRPT_WEATHER: {
-      FDAT_APPLRPT_WEATHER r;
-      Copy(in, r, f);
-      f.Text("observationTime", r.observationTime);
-      f.Text("humidity", r.humidity);
-      f.Text("temperature", r.temperature);
-      f.Text("windDirection", r.windDirection);
-      f.Text("windSpeed", r.windSpeed);
-      break;
-    }
-    case FDAT_ID_JOBCLOSE: {
-      FDAT_JOBCLOSE r;
-      Copy(in, r, f);
-      f.Time("start", r.start);
-      f.Time("end", r.end);
-      f.Signed("productCount", r.productCount);
-      break;
-    }
-    case FDAT_ID_SCOUTHDR: {
-      FDAT_SCOUTHDR r;
-      Copy(in, r, f);
-      f.Hex("typeFlags", r.typeFlags);
-      f.Name("type");
-      unsigned type = r.typeFlags & 7u;
-      f.Raw(type == 1 ? "1 (area)\n" : type == 2 ? "2 (point)\n" : type == 4 ? "4 (line)\n" : nullptr, type);
-      f.Unsigned("boundary", (r.typeFlags & FDAT_SCOUT_BOUNDARY) ? 1 : 0);
-      f.Unsigned("boundaryHidden", (r.typeFlags & FDAT_SCOUT_BOUNDARY_HIDDEN) ? 1 : 0);
-      f.Unsigned("referenceId", r.referenceId);
-      f.Text("name", r.name);
-      f.Signed("pointCount", r.pointCount);
-      f.Hex("color", r.color);
-      break;
-    }
-    case FDAT_ID_SCOUTPOINT: {
-      FDAT_SCOUTPOINT r;
-      Copy(in, r, f);
-      f.Angle("latitude", r.latitude);
-      f.Angle("longitude", r.longitude);
-      break;
-    }
-    case FDAT_ID_APPLRPT_BOOM: {
-      FDAT_APPLRPT_BOOM r;
-      Copy(in, r, f);
-      f.Real("width", r.width, "m");
-      f.Real("rightOffset", r.rightOffset, "m");
-      f.Real("forwardOffset", r.forwardOffset, "m");
-      break;
-    }
-    case FDAT_ID_PRODCHAIN: {
-      FDAT_PRODCHAIN r;
-      Copy(in, r, f);
-      for (int i = 0; i < FDAT_MAX_CHANNELS; ++i) f.Unsigned(f.Indexed("inChain", i), r.inChain[i]);
-      f.Signed("master", r.master);
-      break;
-    }
-    case FDAT_ID_JOBDATA_WEATHERDATA: {
-      FDAT_JOBDATA_WEATHERDATA r;
-      Copy(in, r, f);
-      f.Real("temperature", r.temperature);
-      f.Real("humidity", r.humidity);
-      f.Real("dewPoint", r.dewPoint);
-      f.Real("pressure", r.pressure);
-      f.Real("windSpeed", r.windSpeed);
-      f.Real("windGust", r.windGust);
-      f.Real("windDirection", r.windDirection);
-      f.Unsigned("windPresent", r.windPresent);
-      break;
-    }
-    case FDAT_ID_APPLRPT_BOOMOFFSET: {
-      FDAT_APPLRPT_BOOMOFFSET r;
-      Copy(in, r, f);
-      f.Real("rightOffset", r.rightOffset, "m");
-      f.Real("forwardOffset", r.forwardOffset, "m");
-      break;
-    }
-    default:
-      break;  // pause, resume and the records without a layout have no fields
   }
+}
+
+void DecodeOpening(const KFX_FDATInputFile& in, int which, Fields& f) {
+  const void* record = which == 1   ? static_cast<const void*>(&in.InitHeader())
+                       : which == 2 ? static_cast<const void*>(&in.InitProgram())
+                                    : static_cast<const void*>(&in.InitInfo());
+  ShowFields(OpeningLayout(which), static_cast<const unsigned char*>(record), f);
+}
+
+// The fields of the record just read. An older, shorter record is said to
+// be one and its missing tail reads as zero; pause, resume and the records
+// without a layout have no fields.
+void Decode(const KFX_FDATInputFile& in, int id, Fields& f) {
+  const RecordLayout* layout = LayoutOf(id);
+  if (!layout) return;
+  unsigned char bytes[kLargestLayout];
+  const std::size_t n = in.GetPayload(layout->size, bytes);
+  std::memset(bytes + n, 0, layout->size - n);
+  if (in.GetLength() < layout->size) f.Short(in.GetLength(), layout->size);
+  ShowFields(*layout, bytes, f);
 }
 
 // The line of one LoadNext result.
