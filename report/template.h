@@ -41,7 +41,7 @@ namespace TALVO::REPORT {
 using CoverageColors = ::CoverageColors;
 using ExportOptions = ::ExportOptions;
 
-class TEMPLATE : public JobReportFields {
+class TEMPLATE final : public JobReportFields {
  public:
   // Builds the coverage maps of `report` for drawing on `surface` (may be
   // null); BuildCoverageMaps (report/report_job.h) unless replaced.
