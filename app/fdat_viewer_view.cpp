@@ -32,7 +32,6 @@
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
-#include "core/kfx_error.h"
 #include "core/program_services.h"
 #include "edit/cancel_dialog.h"
 #include "edit/edit_fdat_dialogs.h"
