@@ -16,6 +16,7 @@
 #include "platform/program_paths.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
+#include "report/layout_loader.h"
 
 namespace {
 
@@ -52,15 +53,11 @@ int Export(const std::string& option, const std::string& job, const std::string&
     }
     if (option == "-d") {
       const std::string output = document.GetShapeFileName();
-      return document.ExportShapeFiles(output) && IsFile(GpsLayerOf(output)) ? 0 : 1;
+      return ShowExportStatus(document.ExportShapeFiles(output)) == 0 && IsFile(GpsLayerOf(output)) ? 0 : 1;
     }
     // An earlier XML file of the job stays as it is until the new one is
     // written whole.
-    if (!document.Report()->GetExtents().IsValid()) {
-      Error("Invalid GPS data found in FDat file.  The XML file cannot be exported.");
-      return 1;
-    }
-    return document.ExportXML(document.GetXMLFileName()) ? 0 : 1;
+    return ShowExportStatus(document.ExportXML(document.GetXMLFileName()));
   }
   // Opening counts the pages once (and draws the coverage maps); a surface
   // that keeps nothing will do for that.
@@ -146,7 +143,7 @@ void PrepareMasterReport(KFX_UserProfile& profile) {
   LoadReportSettings(theProgramServices.GetConfigFile());
   const std::string layout = DefaultLayoutPath(profile);
   master.SetUnits(profile.GetInt("Units", "Default", 0));
-  if (!master.LoadTemplate(layout.c_str()))
+  if (!LoadLayout(master, layout.c_str()))
     theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());
 }
 

@@ -5,12 +5,34 @@
 #include <unistd.h>
 
 #include "app/master_report.h"
+#include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "export/shapefile_export.h"
+#include "export/xml_export.h"
+#include "report/report_job.h"
 
 using TALVO::REPORT::TEMPLATE;
 
 namespace {
+
+// The exports' result as a status. The exports still tell the user
+// themselves why they wrote nothing, so the status carries no message (0)
+// and nothing is shown twice.
+KFX_Status ExportResultStatus(ExportStatus result) {
+  switch (result) {
+    case ExportStatus::kWritten: return KFX_Status::Ok();
+    case ExportStatus::kNothingToExport: return KFX_Status(KFX_Status::Code::kNoGpsData, 0);
+    case ExportStatus::kFailed: break;
+  }
+  return KFX_Status(KFX_Status::Code::kIoError, 0);
+}
+
+// What a coverage map build has to say, at once.
+void ShowCoverageStatus(const KFX_Status& status) {
+  if (status.MessageId() == 0) return;
+  theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+}
 
 // The platform's own check before a document opens: the path must be a file
 // that can be opened for reading.
@@ -45,13 +67,13 @@ bool CFdatViewerDoc::Load(const std::string& path) {
   if (!report_) return false;
   // What the job log holds is the loading pass's business: a file that is
   // not a job log still gives a document showing what could be read.
-  jobLogRead_ = report_->LoadJob(path.c_str());
+  jobLogRead_ = TALVO::REPORT::LoadJob(*report_, path.c_str());
   return true;
 }
 
 bool CFdatViewerDoc::OnOpenDocument(const std::string& path, KFX_DrawingSurface* surface) {
   if (!Load(path)) return false;
-  report_->BuildCoverageMaps(report_->GetJobLogPath().c_str(), surface);
+  BuildCoverageMaps(surface);
   pageCount_ = CountPages(surface);
   return true;
 }
@@ -74,27 +96,40 @@ std::string CFdatViewerDoc::GetXMLFileName() const {
   return report_ ? report_->GetXMLFileName() : std::string("shape.xml");
 }
 
-bool CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
-  if (!report_) return false;
+KFX_Status CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
+  if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
   report_->SetExportOptions(TheMasterReport().GetExportOptions());
-  return report_->ExportShapeFiles(path.c_str());
+  const JobSettings& settings = report_->GetSettings();
+  return ExportResultStatus(ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
+                                                settings.manualConsoleDisplay, path));
 }
 
-bool CFdatViewerDoc::ExportXML(const std::string& path) {
-  if (!report_) return false;
+KFX_Status CFdatViewerDoc::ExportXML(const std::string& path) {
+  if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
   report_->SetExportOptions(TheMasterReport().GetExportOptions());
-  return report_->ExportXML(path.c_str());
+  KFX_Status status = ExportResultStatus(ExportJobXML(report_->GetJobFacts(), path));
+  // The export writes nothing for a job without positions and says nothing;
+  // the program refuses it in its own words.
+  if (status.code() == KFX_Status::Code::kNoGpsData && status.MessageId() == 0)
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_XML_FILE);
+  return status;
 }
 
-bool CFdatViewerDoc::SaveJobAndReload(KFX_DrawingSurface* surface) {
-  if (!report_) return false;
-  if (!report_->SaveJobRecords()) return false;
+KFX_Status CFdatViewerDoc::SaveJobAndReload(KFX_DrawingSurface* surface) {
+  if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
+  KFX_Status saved = TALVO::REPORT::SaveJob(*report_);
+  if (!saved.ok()) return saved;
   const std::string path = report_->GetJobLogPath();
-  return OnOpenDocument(path, surface);
+  if (!OnOpenDocument(path, surface)) return KFX_Status(KFX_Status::Code::kIoError, IDS_JOB_LOG_NOT_FOUND, {path});
+  return KFX_Status::Ok();
+}
+
+void CFdatViewerDoc::BuildCoverageMaps(KFX_DrawingSurface* surface) {
+  ShowCoverageStatus(TALVO::REPORT::BuildCoverageMaps(*report_, surface));
 }
 
 void CFdatViewerDoc::RebuildCoverageMaps() {
-  if (report_ && !report_->IsCoverageBuilt()) report_->BuildCoverageMaps(report_->GetJobLogPath().c_str(), nullptr);
+  if (report_ && !report_->IsCoverageBuilt()) BuildCoverageMaps(nullptr);
 }
 
 bool CFdatViewerDoc::IsMultiColorAvailable() const { return report_ && report_->IsMultiColorAvailable(); }
@@ -148,4 +183,12 @@ void CFdatViewerDoc::SetJobData(const JobModel& job) {
   if (report_) report_->SetJobData(job);
 }
 
-std::string CFdatViewerDoc::TakeDeferredMessage() { return report_ ? report_->TakeDeferredMessage() : std::string(); }
+std::string CFdatViewerDoc::TakeDeferredMessage() {
+  return report_ ? report_->TakeCoverageStatus().Message() : std::string();
+}
+
+int ShowExportStatus(const KFX_Status& status) {
+  if (status.MessageId() != 0)
+    theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+  return status.ok() ? 0 : 1;
+}

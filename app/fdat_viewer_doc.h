@@ -5,6 +5,11 @@
 // through a document (coverage colours, colour override, export options) go
 // to the master report too, so documents opened later use them.
 //
+// The document runs the job side on its report (report/report_job.h: the
+// loading pass, the coverage maps, saving) and the exports of the export
+// library on the report's job; what they could not do comes back as a
+// KFX_Status, which the document or its caller shows.
+//
 // Everything that can fail runs when the document opens or a command runs,
 // never while a view paints: opening builds the coverage maps (and says so
 // when the job has no GPS data), and the switches that change the maps
@@ -13,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/status.h"
 #include "report/template.h"
 
 class KFX_DrawingSurface;
@@ -37,11 +43,15 @@ class CFdatViewerDoc {
   int CountPages(KFX_DrawingSurface* surface);
   std::string GetShapeFileName() const;
   std::string GetXMLFileName() const;
-  // Both take the master's export options first.
-  bool ExportShapeFiles(const std::string& path);
-  bool ExportXML(const std::string& path);
-  // Appends the edited job data to the job log and opens it again.
-  bool SaveJobAndReload(KFX_DrawingSurface* surface);
+  // Both take the master's export options first. kNoGpsData when the job
+  // has no valid positions (nothing written); the XML export's status then
+  // carries IDS_NO_GPS_FOR_XML_FILE. Show the result with ShowExportStatus.
+  KFX_Status ExportShapeFiles(const std::string& path);
+  KFX_Status ExportXML(const std::string& path);
+  // Appends the edited job data to the job log and opens it again. The
+  // status of a save that failed says which file and why (the job log is as
+  // it was); nothing is shown.
+  KFX_Status SaveJobAndReload(KFX_DrawingSurface* surface);
 
   // The coverage map switches and settings (without a report: what the
   // master has, and changes reach the master only).
@@ -82,6 +92,8 @@ class CFdatViewerDoc {
 
  private:
   bool Load(const std::string& path);
+  // Builds the coverage maps and shows what the build has to say.
+  void BuildCoverageMaps(KFX_DrawingSurface* surface);
   // Builds the coverage maps again when a switch has cleared them.
   void RebuildCoverageMaps();
 
@@ -93,3 +105,11 @@ class CFdatViewerDoc {
   std::string title_;
   bool jobLogRead_ = false;
 };
+
+// What an export's status means to the user, the same on the command line,
+// for /es and in the window: its message, when it has one, goes through the
+// program services (a message box in the window, standard error on the
+// command line) with the caption IDS_ERROR; a status without a message
+// shows nothing. Returns the exit status: 0 when the export was written, 1
+// otherwise.
+int ShowExportStatus(const KFX_Status& status);

@@ -48,6 +48,7 @@
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
 #include "platform/user_profile.h"
+#include "report/layout_loader.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void CFdatViewerMDI::LoadDefaultLayout() {
   if (!IsFile(path)) path = ProgramLayoutPath();
   if (IsFile(path)) path = AbsolutePath(path);
   layoutPath_ = path;
-  if (TheMasterReport().LoadTemplate(path.c_str())) {
+  if (LoadLayout(TheMasterReport(), path.c_str())) {
     layoutError_.clear();
   } else {
     // The one the user chose is named, not the one beside the program that
@@ -581,7 +582,7 @@ void CFdatViewerMDI::ChooseLayout() {
   // user is told instead of the choice going nowhere.
   const std::string full = AbsolutePath(path);
   TALVO::REPORT::TEMPLATE trial;
-  const bool readable = IsFile(full) && trial.LoadTemplate(full.c_str());
+  const bool readable = IsFile(full) && LoadLayout(trial, full.c_str());
   // A layout draws something: its header, job or product sections hold items.
   const TALVO::REPORT::SECTION* product = trial.GetProductSection(0);
   const bool layout = readable && (trial.GetHeaderSection()->items.GetCount() > 0 ||
@@ -592,7 +593,7 @@ void CFdatViewerMDI::ChooseLayout() {
     theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_LAYOUT_CAPTION).c_str(), KFX_MessageIcon::Warning);
     return;
   }
-  if (TheMasterReport().LoadTemplate(full.c_str())) layoutPath_ = full;
+  if (LoadLayout(TheMasterReport(), full.c_str())) layoutPath_ = full;
 }
 
 void CFdatViewerMDI::FileClose() {

@@ -32,7 +32,6 @@
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
-#include "core/kfx_error.h"
 #include "core/program_services.h"
 #include "edit/cancel_dialog.h"
 #include "edit/edit_fdat_dialogs.h"
@@ -482,31 +481,26 @@ void CFdatViewerView::ToggleManualConsoleDisplay(QAction* item) {
 }
 
 template <typename Export>
-bool CFdatViewerView::RunBusy(Export&& run) {
+auto CFdatViewerView::RunBusy(Export&& run) {
   const HandState before = hand_;
   hand_ = kHandBusy;
   UpdateCursor();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = run();
+  auto result = run();
   QApplication::restoreOverrideCursor();
   hand_ = before == kHandReady ? kHandReady : kHandOff;
   UpdateCursor();
-  return ok;
+  return result;
 }
 
 bool CFdatViewerView::ExportShapeTo(const std::string& path) {
-  const bool ok = RunBusy([&] { return document_->ExportShapeFiles(path); });
+  const bool ok = ShowExportStatus(RunBusy([&] { return document_->ExportShapeFiles(path); })) == 0;
   Status(frame_, ok ? fdat_dialogs::StringText(IDS_SHAPE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_SHAPE_NOT_WRITTEN));
   return ok;
 }
 
 bool CFdatViewerView::ExportXmlTo(const std::string& path) {
-  if (document_->Report() && !document_->Report()->GetExtents().IsValid()) {
-    theProgramServices.ShowMessage("Invalid GPS data found in FDat file.  The XML file cannot be exported.",
-                                   KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
-    return false;
-  }
-  const bool ok = RunBusy([&] { return document_->ExportXML(path); });
+  const bool ok = ShowExportStatus(RunBusy([&] { return document_->ExportXML(path); })) == 0;
   Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_XML_NOT_WRITTEN));
   return ok;
 }
@@ -637,8 +631,8 @@ namespace {
 
 // Why a job log did not take the corrections. A job log that cannot be
 // opened for writing says why itself (in the user's language for the common
-// reasons); otherwise the save's own report gives what the system said.
-std::string SaveFailureReason(const std::string& path, const std::vector<std::string>& reported) {
+// reasons); otherwise the save's status gives what the system said.
+std::string SaveFailureReason(const std::string& path, const KFX_Status& saved) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -647,18 +641,16 @@ std::string SaveFailureReason(const std::string& path, const std::vector<std::st
     return KFX_ToWindows1252(QString::fromLocal8Bit(std::strerror(error)));
   }
   ::close(fd);
+  const std::string message = saved.Message();
   const std::string lead = path + ": ";
-  for (const std::string& description : reported) {
-    const std::size_t at = description.find(lead);
-    if (at != std::string::npos) return description.substr(at + lead.size());
-  }
-  return reported.empty() ? std::string() : reported.front();
+  const std::size_t at = message.find(lead);
+  return at != std::string::npos ? message.substr(at + lead.size()) : message;
 }
 
 // Saves the corrected job into its job log and opens it again, with the
 // saving box up. When the job log does not take them, the document keeps the
 // job data it had and the user hears, in the table's words, which file and
-// why, instead of the save's own report.
+// why, instead of the save's own message.
 bool SaveCorrections(CFdatViewerView& view, CFdatViewerDoc& document, const JobModel& corrected) {
   const JobModel before = document.GetJobData();
   const std::string path = document.Report()->GetJobLogPath();
@@ -666,19 +658,7 @@ bool SaveCorrections(CFdatViewerView& view, CFdatViewerDoc& document, const JobM
   CSavingChangesDialog box(&view);
   box.ShowCentred();
   document.SetJobData(corrected);
-  auto reported = std::make_shared<std::vector<std::string>>();
-  auto previous = std::make_shared<KFX_ErrorSink>();
-  *previous = KFX_SetErrorSink([reported, previous](const KFX_Error& error) {
-    if (std::strcmp(error.Name(), "SaveJobRecords") == 0) {
-      char text[1024];
-      error.FormatText(text, sizeof text);
-      theProgramServices.DebugPrint(text);
-      reported->push_back(error.Description());
-    } else if (*previous) {
-      (*previous)(error);
-    }
-  });
-  bool saved;
+  KFX_Status saved;
   {
     QImage scratch = PageCountImage(view);
     KFX_QtPageSurface surface(&scratch);
@@ -688,13 +668,13 @@ bool SaveCorrections(CFdatViewerView& view, CFdatViewerDoc& document, const JobM
     saved = document.SaveJobAndReload(&surface);
     QApplication::restoreOverrideCursor();
   }
-  KFX_SetErrorSink(std::move(*previous));
   box.close();
-  if (saved) return true;
+  if (saved.ok()) return true;
+  theProgramServices.DebugPrintf("SaveJobRecords: %s", saved.Message().c_str());
   document.GetJobData() = before;
   const std::string text =
       KFX_Format(KFX_LoadString(IDS_EDIT_SAVE_FAILED).c_str(), KFX_ToWindows1252(QString::fromLocal8Bit(path.c_str())).c_str(),
-                 SaveFailureReason(path, *reported).c_str());
+                 SaveFailureReason(path, saved).c_str());
   theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
   return false;
 }

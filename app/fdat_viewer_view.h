@@ -153,7 +153,7 @@ class CFdatViewerView : public QAbstractScrollArea {
   void ShowContextMenu(const QPoint& globalPos);
   void ShowDeferredMessage();
   template <typename Export>
-  bool RunBusy(Export&& export_);
+  auto RunBusy(Export&& export_);
 
   std::shared_ptr<CFdatViewerDoc> document_;
   CFdatViewerMDI* frame_;

@@ -12,6 +12,8 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
 #include "report/template.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
 
 namespace {
 
@@ -22,16 +24,16 @@ void BM_BuildCoverageMaps(benchmark::State& state) {
   static KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);
   static TALVO::REPORT::TEMPLATE master;
-  static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
+  static bool layout = LoadLayout(master, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
   if (!layout) state.SkipWithError("default layout not found");
   const std::string& path = fdatbench::SimulatedJobLog(state.range(0), 3);
   std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
-  report->LoadJob(path.c_str());
+  LoadJob(*report, path.c_str());
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<TALVO::REPORT::TEMPLATE> copy = report->Clone();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(copy->BuildCoverageMaps(path.c_str(), nullptr));
+    benchmark::DoNotOptimize(BuildCoverageMaps(*copy, nullptr).ok());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   KFX_SetGraphics(nullptr);

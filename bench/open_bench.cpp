@@ -20,6 +20,8 @@
 #include "platform/qt/qt_gui_runtime.h"
 #include "platform/recording_surface.h"
 #include "report/template.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ const TALVO::REPORT::TEMPLATE* Master() {
   static KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);
   static TALVO::REPORT::TEMPLATE master;
-  static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
+  static bool layout = LoadLayout(master, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
   return layout ? &master : nullptr;
 }
 
@@ -63,7 +65,7 @@ void Open(benchmark::State& state, bool countPages) {
   const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master->Clone();
-    report->LoadJob(path.c_str());
+    LoadJob(*report, path.c_str());
     if (countPages) {
       KFX_RecordingSurface counting(0);
       benchmark::DoNotOptimize(report->CountPages(&counting));

@@ -21,6 +21,7 @@
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
 #include "report/template.h"
+#include "report/report_job.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void BM_OpenJob(benchmark::State& state) {
   const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<TALVO::REPORT::TEMPLATE> report = TheMasterReport().Clone();
-    report->LoadJob(path.c_str());
+    LoadJob(*report, path.c_str());
     KFX_RecordingSurface counting(0);
     benchmark::DoNotOptimize(report->CountPages(&counting));
     state.PauseTiming();

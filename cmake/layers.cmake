@@ -5,7 +5,8 @@
 # Qt) fails to compile:
 #
 #   platform (interfaces, POSIX and headless implementations)
-#   core < joblog < coverage < jobdata < export < report    the engine
+#   core < joblog < coverage < jobdata < export, report      the engine
+#   (export and report side by side: neither sees the other)
 #   platform/qt                                              Qt implementations
 #   edit                 the job data history and the edit wizard (Qt Widgets)
 #   app                  the viewer: document, command line, windows (Qt Widgets)
@@ -43,7 +44,9 @@ function(fdat_layer target)
   endif()
 endfunction()
 
-# The folders a layer sees: itself and everything below it.
+# The folders a layer sees: itself and everything below it. The exports and
+# the report are side by side on the job data: the report does not see the
+# exports.
 function(fdat_engine_layer target layer)
   set(sees platform)
   foreach(folder IN LISTS FDAT_ENGINE_LAYERS)
@@ -52,6 +55,9 @@ function(fdat_engine_layer target layer)
       break()
     endif()
   endforeach()
+  if(layer STREQUAL "report")
+    list(REMOVE_ITEM sees export)
+  endif()
   if(layer STREQUAL "core")
     # The built-in English string table is compiled into the core library.
     list(APPEND sees resources)

@@ -267,6 +267,14 @@ inline constexpr uint32_t IDS_EDIT_NEXT_KEY = 62456;          // "&Next"
 inline constexpr uint32_t IDS_EDIT_DONE_KEY = 62457;          // "&Done"
 inline constexpr uint32_t IDS_EDIT_CANCEL_KEY = 62458;        // "&Cancel"
 
+// Saving edited job data into its job log, and the XML export of a job
+// without positions.
+inline constexpr uint32_t IDS_JOB_LOG_NOT_FOUND = 62459;       // "The job log %s cannot be found."
+inline constexpr uint32_t IDS_JOB_LOG_NOT_WRITABLE = 62460;    // "The job log %s cannot be opened for writing: %s"
+inline constexpr uint32_t IDS_JOB_DATA_NOT_SAVED = 62461;      // "The job data could not be saved to %s: %s"
+inline constexpr uint32_t IDS_JOB_DATA_NOT_RESTORED = 62462;   // "... (and the job log could not be restored ...)"
+inline constexpr uint32_t IDS_NO_GPS_FOR_XML_FILE = 62463;     // "Invalid GPS data ... The XML file cannot be exported."
+
 // The edit wizard: its pages, the cancel question and the saving box.
 inline constexpr uint32_t IDS_EDIT_FDAT_CAPTION = 62300;     // "Edit Fdat"
 inline constexpr uint32_t IDS_EDIT_PRODUCTS_CAPTION = 62301; // "Edit Products"

@@ -12,6 +12,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "report/template.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
 
 namespace fuzzreport {
 
@@ -37,7 +39,7 @@ inline const TALVO::REPORT::TEMPLATE& Master() {
     JobLogPath() = pattern + "/job.fdat";
     std::atexit(RemoveJobLog);
     auto* report = new TALVO::REPORT::TEMPLATE;
-    if (!report->LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx")) std::abort();
+    if (!LoadLayout(*report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx")) std::abort();
     return report;
   }();
   return *master;
@@ -50,7 +52,7 @@ inline std::unique_ptr<TALVO::REPORT::TEMPLATE> OpenJob(const uint8_t* data, siz
   const std::string& path = JobLogPath();
   if (!WriteFuzzInput(path, data, size)) return nullptr;
   std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
-  if (!report->LoadJob(path.c_str())) return nullptr;
+  if (!LoadJob(*report, path.c_str())) return nullptr;
   return report;
 }
 

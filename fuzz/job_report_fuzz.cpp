@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_report.h"
 #include "platform/recording_surface.h"
+#include "report/report_job.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<TALVO::REPORT::TEMPLATE> report = fuzzreport::OpenJob(data, size);
@@ -17,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = fuzzreport::JobLogPath();
   report->SetJobLogPath(path);
   KFX_RecordingSurface surface(1u << 14);
-  (void)report->BuildCoverageMaps(path.c_str(), &surface);
-  (void)report->TakeDeferredMessage();
+  (void)BuildCoverageMaps(*report, &surface).ok();
+  (void)report->TakeCoverageStatus();
   JobModel job = report->GetJobData();
   report->SetJobData(job);
   (void)report->GetPage().GetHeight();

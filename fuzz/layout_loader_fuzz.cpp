@@ -14,6 +14,7 @@
 #include "core/program_services.h"
 #include "fuzz/fuzz_support.h"
 #include "report/template.h"
+#include "report/layout_loader.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A document copied from the previous layout must survive the master
   // loading this one.
   static std::unique_ptr<TALVO::REPORT::TEMPLATE> document;
-  master.LoadTemplate(path.c_str());
+  LoadLayout(master, path.c_str());
   if (document) {
     document->SetProductCount(2);
     document->GetPage().items.SetText("Customer.Name", "x");

@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KFX_RecordingSurface second(1u << 14);
   // The count is settled after the first call: the same job gives the same.
   if (report->CountPages(&second) != pages || pages < 1) std::abort();
-  (void)report->TakeDeferredMessage();
+  (void)report->TakeCoverageStatus();
   return 0;
 }

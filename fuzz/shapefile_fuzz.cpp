@@ -17,6 +17,9 @@
 #include "core/program_services.h"
 #include "fuzz/fuzz_support.h"
 #include "report/template.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 namespace {
 
@@ -65,20 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A document's copy of a master with the default layout, so that the
     // coverage maps are drawn too.
     static TALVO::REPORT::TEMPLATE master;
-    static bool layout = master.LoadTemplate(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
+    static bool layout = LoadLayout(master, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx");
     (void)layout;
     std::unique_ptr<TALVO::REPORT::TEMPLATE> document = master.Clone();
     TALVO::REPORT::TEMPLATE& report = *document;
-    report.LoadJob(path.c_str());
+    LoadJob(report, path.c_str());
     report.SetJobLogPath(path);
     GpsExtents& extents = report.GetExtents();
     extents.minLatitude = 0.73;
     extents.maxLatitude = 0.74;
     extents.minLongitude = -1.64;
     extents.maxLongitude = -1.63;
-    report.BuildCoverageMaps(path.c_str(), nullptr);
+    BuildCoverageMaps(report, nullptr).ok();
     const std::string output = outputDir + "/export.shp";
-    if (!report.ExportShapeFiles(output.c_str())) std::abort();
+    if (!fdattest::ExportShapeFiles(report, output.c_str())) std::abort();
   }
   EmptyOutput(true);
   return 0;

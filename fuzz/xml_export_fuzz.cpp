@@ -15,6 +15,8 @@
 #include "core/program_services.h"
 #include "fuzz/fuzz_support.h"
 #include "report/template.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 namespace {
 
@@ -46,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteFuzzInput(path, data, size)) return 0;
 
   TALVO::REPORT::TEMPLATE report;
-  report.LoadJob(path.c_str());
+  LoadJob(report, path.c_str());
   report.SetJobLogPath(path);
   GpsExtents& extents = report.GetExtents();
   extents.minLatitude = 0.73;
   extents.maxLatitude = 0.74;
   extents.minLongitude = -1.64;
   extents.maxLongitude = -1.63;
-  if (!report.ExportXML(outputPath.c_str())) std::abort();  // shared memory never fills here
+  if (!fdattest::ExportXML(report, outputPath.c_str())) std::abort();  // shared memory never fills here
 
   // A job log that opened gives a whole document; one that did not, only
   // the prolog.

@@ -4,19 +4,34 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/program_services.h"
 #include "core/range_values.h"
+#include "core/string_ids.h"
 #include "coverage/coverage_map_bitmap.h"
 #include "jobdata/coverage_pass.h"
 #include "jobdata/report_binder.h"
 #include "platform/graphics.h"
 
-CoverageMapsResult BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, const JobFacts& facts,
-                                        const JobSettings& settings, const char* path, KFX_DrawingSurface* surface,
-                                        DebugFile* trace) {
+namespace {
+
+KFX_Status NotDrawn() { return KFX_Status(KFX_Status::Code::kIoError, 0); }
+
+}  // namespace
+
+bool JobHasCoverageMaps(const JobModel& job) { return job.loaded && job.ProductCount() >= 1; }
+
+KFX_Status BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, const JobFacts& facts,
+                                const JobSettings& settings, const char* path, KFX_DrawingSurface* surface,
+                                DebugFile* trace) {
+  if (!JobHasCoverageMaps(job)) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
   const int n = job.ProductCount();
-  if (!job.loaded || n < 1) return CoverageMapsResult::kNoProducts;
   const GpsExtents& extents = facts.extents;
-  if (!extents.IsValid()) return CoverageMapsResult::kNoGpsData;
+  if (!extents.IsValid()) {
+    // Kept word for word, spacing and all: the program's log is searched
+    // for this line.
+    theProgramServices.DebugPrint("FDAT COVERAGE MAP:  No GPS data collected provide to a Coverage Map.");
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_COVERAGE_MAP);
+  }
 
   const int sections = fields.ProductSectionCount();
   auto setAll = [&](const char* key, const std::string& text) {
@@ -52,14 +67,14 @@ CoverageMapsResult BuildJobCoverageMaps(JobReportFields& fields, const JobModel&
   const bool prepared = fields.GetMapImageSize(0, width, height) && map.CreateProductImages(images, width, height) &&
                         map.CreateScoutingImages(scoutColor.get(), scoutMask.get(), width, height);
   if (facts.multiColorAvailable != settings.multiColor) map.SetClassifyAll(!settings.multiColor);
-  if (!prepared) return CoverageMapsResult::kNotDrawn;
+  if (!prepared) return NotDrawn();
 
   map.SetExtent(extents.maxLatitude, extents.maxLongitude, extents.minLatitude, extents.minLongitude);
   CoveragePass pass(job, facts, settings.manualConsoleDisplay, trace);
-  if (!map.Begin()) return CoverageMapsResult::kNotDrawn;
-  if (!pass.Run(path, map)) return CoverageMapsResult::kNotDrawn;
+  if (!map.Begin()) return NotDrawn();
+  if (!pass.Run(path, map)) return NotDrawn();
   JobReportBinder(fields, job, facts, settings).BindCoverageResults(pass);
-  if (!map.Finish()) return CoverageMapsResult::kNotDrawn;
+  if (!map.Finish()) return NotDrawn();
 
   setAll("Map.Scale.Metric", KFX_Format("1 : %.3f", map.MetricScale()));
   setAll("Map.Scale.English", KFX_Format("1 : %.3f", map.EnglishScale()));
@@ -76,5 +91,5 @@ CoverageMapsResult BuildJobCoverageMaps(JobReportFields& fields, const JobModel&
       fields.SetProductHidden(i, box.c_str(), !shown);
     }
   }
-  return CoverageMapsResult::kBuilt;
+  return KFX_Status::Ok();
 }

@@ -5,6 +5,7 @@
 // metric and English scales and the scouting legend (16 entries) written into
 // every product section, and each product's target range and applied volume.
 
+#include "core/status.h"
 #include "jobdata/job_model.h"
 #include "jobdata/job_settings.h"
 #include "jobdata/report_fields.h"
@@ -12,18 +13,18 @@
 class DebugFile;
 class KFX_DrawingSurface;
 
-enum class CoverageMapsResult {
-  kBuilt,
-  // Nothing done: the job is not loaded or has no products.
-  kNoProducts,
-  // The job has no valid worked extents: no maps (the caller tells the user).
-  kNoGpsData,
-  // The maps could not be made or the job log could not be read again.
-  kNotDrawn,
-};
+// Whether the job has coverage maps to build: it is loaded and has products.
+bool JobHasCoverageMaps(const JobModel& job);
 
 // `path` is the job log to read again. `surface` (may be null) is the
 // surface the report will be drawn on; the bitmaps are made to suit it.
-CoverageMapsResult BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, const JobFacts& facts,
-                                        const JobSettings& settings, const char* path, KFX_DrawingSurface* surface,
-                                        DebugFile* trace);
+// Ok when the maps are built. Otherwise nothing is shown and:
+//   kNoGpsData with IDS_NO_GPS_FOR_COVERAGE_MAP: the job has no valid worked
+//     extents, so it gets no maps (the program tells the user);
+//   kInvalidInput, no message: the job has no maps to build (see
+//     JobHasCoverageMaps); nothing was done;
+//   kIoError, no message: the maps could not be made or the job log could
+//     not be read again.
+KFX_Status BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, const JobFacts& facts,
+                                const JobSettings& settings, const char* path, KFX_DrawingSurface* surface,
+                                DebugFile* trace);

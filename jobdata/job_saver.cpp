@@ -6,23 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/kfx_error.h"
+#include "core/string_ids.h"
 #include "joblog/fdat_output_file.h"
 
-bool SaveJobRecords(const JobModel& job, const JobFacts& facts, const std::string& jobLogPath) {
+KFX_Status SaveJobRecords(const JobModel& job, const JobFacts& facts, const std::string& jobLogPath) {
   const char* path = jobLogPath.c_str();
   struct stat st;
   if (jobLogPath.empty() || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-    KFX_Error("SaveJobRecords", UserInformative, "TEMPLATE", __LINE__, "The job log %s cannot be found.", path).Report();
-    return false;
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_JOB_LOG_NOT_FOUND, {jobLogPath});
   }
   const off_t originalLength = st.st_size;
   KFX_FDATOutputFile out;
   if (!out.OpenAppend(path)) {
-    KFX_Error("SaveJobRecords", UserInformative, "TEMPLATE", __LINE__, "The job log %s cannot be opened for writing: %s",
-              path, std::strerror(errno))
-        .Report();
-    return false;
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_JOB_LOG_NOT_WRITABLE, {jobLogPath, std::strerror(errno)});
   }
   bool ok = out.Write(job.jobClose, true) && out.Write(job.productChain, true) && out.Write(job.customer, true) &&
             out.Write(job.applicator, true) && out.Write(job.fieldInfo, true) && out.Write(job.fieldCondition, true) &&
@@ -35,13 +31,10 @@ bool SaveJobRecords(const JobModel& job, const JobFacts& facts, const std::strin
   for (int i = 0; ok && i < job.boomCount && i < FDAT_MAX_BOOMS; ++i) ok = out.Write(job.booms[i], true);
   const int writeError = errno;
   ok = out.Close() && ok;
-  if (ok) return true;
+  if (ok) return KFX_Status::Ok();
 
   // Half a set of records must not stay in the job log.
   const bool restored = ::truncate(path, originalLength) == 0;
-  KFX_Error("SaveJobRecords", UserInformative, "TEMPLATE", __LINE__, "The job data could not be saved to %s: %s%s",
-            path, std::strerror(writeError ? writeError : EIO),
-            restored ? "" : " (and the job log could not be restored to its previous length)")
-      .Report();
-  return false;
+  return KFX_Status(KFX_Status::Code::kIoError, restored ? IDS_JOB_DATA_NOT_SAVED : IDS_JOB_DATA_NOT_RESTORED,
+                    {jobLogPath, std::strerror(writeError ? writeError : EIO)});
 }

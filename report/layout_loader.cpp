@@ -5,6 +5,8 @@
 // parameters. Positions are thousandths of an inch, y downward, relative to
 // the container. Fonts always go to the Initial section; areas never nest.
 
+#include "report/layout_loader.h"
+
 #include <sys/stat.h>
 
 #include <climits>
@@ -133,7 +135,7 @@ int RequiredFields(int kind) {
 
 }  // namespace
 
-bool TEMPLATE::LoadTemplate(const char* path) {
+bool LoadLayout(TEMPLATE& report, const char* path) {
   if (!path) return false;
   std::FILE* file = std::fopen(path, "re");
   if (!file) return false;
@@ -143,12 +145,16 @@ bool TEMPLATE::LoadTemplate(const char* path) {
     return false;
   }
 
-  Clear();
-  products_->Add(std::make_unique<SECTION>());
-  mixes_->Add(std::make_unique<SECTION>());
+  report.Clear();
+  PAGE& page = report.GetPage();
+  SECTION* const initial = report.GetInitialSection();
+  ITEM_ARRAY* const products = report.GetProductList();
+  ITEM_ARRAY* const mixes = report.GetMixList();
+  products->Add(std::make_unique<SECTION>());
+  mixes->Add(std::make_unique<SECTION>());
 
-  SECTION* section = initial_;
-  ITEM_ARRAY* container = &initial_->items;
+  SECTION* section = initial;
+  ITEM_ARRAY* container = &initial->items;
 
   // Image files are looked up in the template's own folder.
   std::string folder;
@@ -185,25 +191,25 @@ bool TEMPLATE::LoadTemplate(const char* path) {
     switch (kind) {
       case REC_PAGE: {
         int marginX = record.Coordinate(3), marginY = record.Coordinate(4);
-        page_.x = marginX;
-        page_.y = marginY;
-        page_.width = 8500 - 2 * marginX;
-        page_.height = 11000 - 2 * marginY;
-        page_.pageLength = 11000;
+        page.x = marginX;
+        page.y = marginY;
+        page.width = 8500 - 2 * marginX;
+        page.height = 11000 - 2 * marginY;
+        page.pageLength = 11000;
         break;
       }
       case REC_SECTION: {
         switch (record.Keyword(2, kSections, SEC_INITIAL)) {
-          case SEC_HEADER: section = header_; break;
-          case SEC_JOBDATA: section = jobSection_; break;
-          case SEC_PRODUCT: section = static_cast<SECTION*>(products_->GetAt(0)); break;
-          case SEC_MIX: section = static_cast<SECTION*>(mixes_->GetAt(0)); break;
-          default: section = initial_; break;
+          case SEC_HEADER: section = report.GetHeaderSection(); break;
+          case SEC_JOBDATA: section = report.GetJobSection(); break;
+          case SEC_PRODUCT: section = static_cast<SECTION*>(products->GetAt(0)); break;
+          case SEC_MIX: section = static_cast<SECTION*>(mixes->GetAt(0)); break;
+          default: section = initial; break;
         }
         section->x = section->y = 0;
         section->width = record.Coordinate(3);
         section->height = record.Coordinate(4);
-        section->repeatAsPageHeader = section == header_;
+        section->repeatAsPageHeader = section == report.GetHeaderSection();
         container = &section->items;
         break;
       }
@@ -225,8 +231,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         font->weight = record.Keyword(4, kWeights, 400);
         font->height = record.TypeSize(5);
         font->lineSpacing = record.TypeSize(6);
-        font->color = RgbToColor(record.Color(7));
-        initial_->items.Add(std::move(font));
+        font->color = report.RgbToColor(record.Color(7));
+        initial->items.Add(std::move(font));
         break;
       }
       case REC_TEXT: {
@@ -242,7 +248,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         text->width = record.Coordinate(6);
         text->height = record.BoxHeight(7);
         text->alignment = record.Keyword(8, kAlignments, ALIGN_LEFT);
-        text->font = static_cast<FONT*>(initial_->items.Find(record.Text(9).c_str(), TYPE_FONT));
+        text->font = static_cast<FONT*>(initial->items.Find(record.Text(9).c_str(), TYPE_FONT));
         container->Add(std::move(text));
         break;
       }
@@ -253,7 +259,7 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         item->y1 = record.Coordinate(4);
         item->x2 = record.Coordinate(5);
         item->y2 = record.Coordinate(6);
-        item->color = RgbToColor(record.Color(7));
+        item->color = report.RgbToColor(record.Color(7));
         container->Add(std::move(item));
         break;
       }
@@ -264,8 +270,8 @@ bool TEMPLATE::LoadTemplate(const char* path) {
         item->y = record.Coordinate(4);
         item->width = record.Coordinate(5);
         item->height = record.Coordinate(6);
-        item->lineColor = RgbToColor(record.Color(7));
-        item->fillColor = RgbToColor(record.Color(8));
+        item->lineColor = report.RgbToColor(record.Color(7));
+        item->fillColor = report.RgbToColor(record.Color(8));
         item->lineWidth = record.Size(9);
         container->Add(std::move(item));
         break;

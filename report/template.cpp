@@ -1,20 +1,11 @@
 #include "report/template.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
-#include "core/program_services.h"
-#include "core/string_table.h"
-#include "core/string_ids.h"
-
-#include "export/shapefile_export.h"
-#include "export/xml_export.h"
-#include "jobdata/coverage_maps.h"
-#include "jobdata/coverage_pass.h"
-#include "jobdata/job_loader.h"
-#include "jobdata/job_saver.h"
-#include "jobdata/report_binder.h"
 #include "platform/program_paths.h"
+#include "report/report_job.h"
 
 namespace TALVO::REPORT {
 
@@ -48,6 +39,7 @@ TEMPLATE::TEMPLATE() {
   page_.items.Add(Named<ITEM_ARRAY>("PRODUCT"));
   page_.items.Add(Named<ITEM_ARRAY>("MIX"));
   FindFixedSections();
+  coverageBuilder_ = BuildCoverageMaps;
   trace_ = std::make_unique<DebugFile>();
   trace_->Truncate();
 }
@@ -94,6 +86,7 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   copy->settings_.zeroRateShown = false;
   copy->pageCount_ = pageCount_;
   copy->built_ = built_;
+  copy->coverageBuilder_ = coverageBuilder_;
   return copy;
 }
 
@@ -105,12 +98,7 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
 // in the first pass would leave "of 0" (or a stale count) on the sheets, or
 // draw them twice when a second pass corrected it.
 int TEMPLATE::CountPages(KFX_DrawingSurface* surface) {
-  if (!built_) {
-    // Never a message box from inside a page count (it may run in a paint).
-    deferMessages_ = true;
-    BuildCoverageMaps(facts_.jobLogPath.c_str(), surface);
-    deferMessages_ = false;
-  }
+  if (!built_) BuildCoverageMapsForCount(surface);
 
   DrawContext counting;
   counting.pageCount = static_cast<uint16_t>(pageCount_);
@@ -192,57 +180,17 @@ void TEMPLATE::Clear() {
   pageCount_ = 0;
 }
 
-// ---- job side -------------------------------------------------------------
+// ---- coverage maps -----------------------------------------------------------
 
-bool TEMPLATE::LoadJob(const char* path) { return LoadJobLog(path, job_, facts_, settings_, *this, trace_.get()); }
-
-bool TEMPLATE::FeedCoverage(const char* path, coverage::CoverageMap& map) {
-  CoveragePass pass(job_, facts_, settings_.manualConsoleDisplay, trace_.get());
-  if (!pass.Run(path, map)) return false;
-  JobReportBinder(*this, job_, facts_, settings_).BindCoverageResults(pass);
-  return true;
+void TEMPLATE::BuildCoverageMapsForCount(KFX_DrawingSurface* surface) {
+  // Never a message box from inside a page count (it may run in a paint):
+  // the caller shows what is kept here once the drawing is done.
+  if (!coverageBuilder_) return;
+  KFX_Status status = coverageBuilder_(*this, surface);
+  if (status.MessageId() != 0) coverageStatus_ = std::move(status);
 }
 
-bool TEMPLATE::BuildMaps(const char* path, KFX_DrawingSurface* surface, std::string& message) {
-  const CoverageMapsResult result =
-      BuildJobCoverageMaps(*this, job_, facts_, settings_, path, surface, trace_.get());
-  if (result == CoverageMapsResult::kNoProducts) return false;
-  built_ = true;
-  if (result == CoverageMapsResult::kNoGpsData) {
-    message = KFX_LoadString(IDS_NO_GPS_FOR_COVERAGE_MAP);
-    theProgramServices.DebugPrint("FDAT COVERAGE MAP:  No GPS data collected provide to a Coverage Map.");
-  }
-  return result == CoverageMapsResult::kBuilt;
-}
-
-bool TEMPLATE::BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface) {
-  std::string message;
-  const bool built = BuildMaps(path, surface, message);
-  if (message.empty()) return built;
-  if (deferMessages_) {
-    deferredMessage_ = message;
-  } else {
-    theProgramServices.ShowMessage(message.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
-  }
-  return built;
-}
-
-std::string TEMPLATE::TakeDeferredMessage() {
-  std::string message;
-  message.swap(deferredMessage_);
-  return message;
-}
-
-bool TEMPLATE::ExportShapeFiles(const char* path) {
-  return ExportJobShapeFiles(job_, facts_, settings_.exportOptions, settings_.manualConsoleDisplay,
-                             path ? path : "") == ExportStatus::kWritten;
-}
-
-bool TEMPLATE::ExportXML(const char* path) {
-  return ExportJobXML(facts_, path ? path : "") != ExportStatus::kFailed;
-}
-
-bool TEMPLATE::SaveJobRecords() { return ::SaveJobRecords(job_, facts_, facts_.jobLogPath); }
+KFX_Status TEMPLATE::TakeCoverageStatus() { return std::exchange(coverageStatus_, KFX_Status::Ok()); }
 
 // ---- JobReportFields ---------------------------------------------------------
 

@@ -3,12 +3,14 @@
 // entries, in this order: the Initial section ("INITIAL", which also holds
 // the fonts), the Header section ("HEADER", repeated on every sheet), the
 // JobData section ("JOB"), and two lists, "PRODUCT" and "MIX", with one
-// section per product and one per product's mix. Its job side is the job
-// model of one job log with what the loading pass learnt about it and the
-// user's report settings; the passes over the job log (loading, coverage,
-// saving) live in the job data library and the exports in the export
-// library: the report's job operations only forward to them, and the report
-// offers its items to them by key (JobReportFields).
+// section per product and one per product's mix; the layout loader
+// (report/layout_loader.h) fills it from a layout file. Its job side is plain
+// data: the job model of one job log, what the loading pass learnt about it
+// and the user's report settings, kept here so that a Clone carries the
+// layout, the job and the settings together. The passes over the job log
+// (loading, coverage, saving: report/report_job.h) run on that data and
+// show what they find through the report's items by key (JobReportFields);
+// the exports read it too, but the report object knows nothing of them.
 //
 // The program keeps one master template with the layout and the user's
 // settings; every document works on a Clone of it. A clone is complete in
@@ -17,10 +19,12 @@
 // at a destroyed font.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/debug_file.h"
+#include "core/status.h"
 #include "coverage/coverage_map.h"
 #include "jobdata/job_model.h"
 #include "jobdata/job_settings.h"
@@ -37,61 +41,57 @@ namespace TALVO::REPORT {
 using CoverageColors = ::CoverageColors;
 using ExportOptions = ::ExportOptions;
 
-class TEMPLATE : public JobReportFields {
+class TEMPLATE final : public JobReportFields {
  public:
+  // Builds the coverage maps of `report` for drawing on `surface` (may be
+  // null); BuildCoverageMaps (report/report_job.h) unless replaced.
+  using CoverageMapBuilder = std::function<KFX_Status(TEMPLATE& report, KFX_DrawingSurface* surface)>;
+
   TEMPLATE();
-  virtual ~TEMPLATE();
+  ~TEMPLATE() override;
   TEMPLATE(const TEMPLATE&) = delete;
   TEMPLATE& operator=(const TEMPLATE&) = delete;
 
   // A new report object with a deep copy of the layout and the job, the same
-  // settings, the zero-rate flag clear and a fresh trace log.
-  virtual std::unique_ptr<TEMPLATE> Clone() const;
-  // Reads a layout template file; false (and nothing changed) when it cannot
-  // be opened. Bad records are skipped.
-  virtual bool LoadTemplate(const char* path);
-  // Reads and interprets a job log (the loading pass of the job side). False
-  // when the path is not a regular file that opens as a job log.
-  virtual bool LoadJob(const char* path);
+  // settings and coverage map builder, the zero-rate flag clear and a fresh
+  // trace log.
+  std::unique_ptr<TEMPLATE> Clone() const;
   // The job log path with the extension of its file name replaced by ".shp"
   // (appended when it has none).
-  virtual std::string GetShapeFileName() const;
+  std::string GetShapeFileName() const;
   // The same with ".xml".
-  virtual std::string GetXMLFileName() const;
-  // The exports of the loaded job (the export library); false when they
-  // failed. The XML export of a job without positions writes nothing and
-  // returns true.
-  virtual bool ExportShapeFiles(const char* path);
-  virtual bool ExportXML(const char* path);
+  std::string GetXMLFileName() const;
   // Lays the report out on sheets (drawing it on `surface`); the page count.
-  // Builds the coverage maps first when they are not built; a failure to do
-  // so is kept for TakeDeferredMessage instead of being shown from here.
-  virtual int CountPages(KFX_DrawingSurface* surface);
+  // Builds the coverage maps first when they are not built; what that build
+  // has to tell the user is kept for TakeCoverageStatus instead of being
+  // shown from here.
+  int CountPages(KFX_DrawingSurface* surface);
   // Grows the product and mix lists to `count` sections each, copying the
   // first one (new empty sections when a list has none). Never shortens.
-  virtual void SetProductCount(int count);
-  virtual bool IsMultiColorAvailable() const { return facts_.multiColorAvailable; }
+  void SetProductCount(int count);
+  bool IsMultiColorAvailable() const { return facts_.multiColorAvailable; }
   // Shows or hides the low and high legend of every multi-coloured product.
-  virtual void SetMultiColor(bool on);
-  virtual bool IsMultiColor() const { return settings_.multiColor; }
-  virtual bool IsZeroRateShown() const { return settings_.zeroRateShown; }
-  virtual void SetZeroRateShown(bool shown);
-  virtual CoverageColors& GetCoverageColors() { return settings_.colors; }
+  void SetMultiColor(bool on);
+  bool IsMultiColor() const { return settings_.multiColor; }
+  bool IsZeroRateShown() const { return settings_.zeroRateShown; }
+  void SetZeroRateShown(bool shown);
+  CoverageColors& GetCoverageColors() { return settings_.colors; }
   // Stores the colours here and in the job, and recolours the legend boxes.
-  virtual void SetCoverageColors(const CoverageColors& colors);
-  virtual ExportOptions& GetExportOptions() { return settings_.exportOptions; }
-  virtual void SetExportOptions(const ExportOptions& options) { settings_.exportOptions = options; }
-  virtual JobModel& GetJobData() { return job_; }
-  virtual void SetJobData(const JobModel& job) { job_ = job; }
-  virtual bool GetColorOverride() const { return settings_.colorOverride; }
-  virtual void SetColorOverride(bool on) { settings_.colorOverride = on; }
-  virtual int GetUnits() const { return settings_.units; }
-  virtual void SetUnits(int units) { settings_.units = units; }
+  void SetCoverageColors(const CoverageColors& colors);
+  ExportOptions& GetExportOptions() { return settings_.exportOptions; }
+  void SetExportOptions(const ExportOptions& options) { settings_.exportOptions = options; }
+  JobModel& GetJobData() { return job_; }
+  const JobModel& GetJobData() const { return job_; }
+  void SetJobData(const JobModel& job) { job_ = job; }
+  bool GetColorOverride() const { return settings_.colorOverride; }
+  void SetColorOverride(bool on) { settings_.colorOverride = on; }
+  int GetUnits() const { return settings_.units; }
+  void SetUnits(int units) { settings_.units = units; }
   // 0xRRGGBB to 0x00BBGGRR (low 24 bits).
-  virtual uint32_t RgbToColor(uint32_t rgb) const;
+  uint32_t RgbToColor(uint32_t rgb) const;
   // Empties the layout: the fixed sections lose their items, the product and
   // mix sections are destroyed, the page count becomes 0.
-  virtual void Clear();
+  void Clear();
 
   PAGE& GetPage() { return page_; }
   const PAGE& GetPage() const { return page_; }
@@ -104,26 +104,16 @@ class TEMPLATE : public JobReportFields {
   SECTION* GetProductSection(int index) const;
   SECTION* GetMixSection(int index) const;
 
-  // ---- job side (forwarded to the job data library) ----------------------
-  // A coverage pass over the job log at `path` into `map` (which the caller
-  // sets up and finishes), from a fresh state; then each product's target
-  // range and applied volume are shown. False when the job log does not open.
-  virtual bool FeedCoverage(const char* path, coverage::CoverageMap& map);
-  // Draws one coverage bitmap per product into the "Coverage.Map.Image"
-  // items and sets the map mark, scales and scouting legend. Runs once per
-  // report (until the built flag is cleared). Without valid GPS data it
-  // shows the message that the coverage map will not be displayed.
-  virtual bool BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface);
+  // ---- coverage maps ------------------------------------------------------
+  // Whether the maps are built; the switches that change them clear it.
+  bool IsCoverageBuilt() const { return built_; }
+  void SetCoverageBuilt(bool built) { built_ = built; }
+  void SetCoverageMapBuilder(CoverageMapBuilder builder) { coverageBuilder_ = std::move(builder); }
+  // What the last build run by a page count had to tell the user (a status
+  // with a message), once; ok when there is nothing.
+  KFX_Status TakeCoverageStatus();
 
-  // Appends the job's report records to its job log (see SaveJobRecords in
-  // the job data library). False, with the job log as it was and the error
-  // reported, when any of it cannot be written.
-  virtual bool SaveJobRecords();
-
-  // The message a page count could not show (the coverage maps could not be
-  // built for lack of GPS data), once; empty when there is none.
-  std::string TakeDeferredMessage();
-
+  // ---- job side (plain data; report/report_job.h runs the passes) --------
   bool IsChainingActive() const { return facts_.chainingActive; }
   int GetChainMaster() const { return facts_.chainMaster; }
   // The field boundary's identifier; 0xFFFFFFFF when the job has none.
@@ -136,10 +126,11 @@ class TEMPLATE : public JobReportFields {
   const std::string& GetJobLogPath() const { return facts_.jobLogPath; }
   void SetJobLogPath(const std::string& path) { facts_.jobLogPath = path; }
   GpsExtents& GetExtents() { return facts_.extents; }
+  JobFacts& GetJobFacts() { return facts_; }
   const JobFacts& GetJobFacts() const { return facts_; }
+  JobSettings& GetSettings() { return settings_; }
   const JobSettings& GetSettings() const { return settings_; }
   int GetPageCount() const { return pageCount_; }
-  bool IsCoverageBuilt() const { return built_; }
   DebugFile& Trace() { return *trace_; }
 
   // ---- JobReportFields ----------------------------------------------------
@@ -157,15 +148,9 @@ class TEMPLATE : public JobReportFields {
   bool GetMapImageSize(int product, int& width, int& height) const override;
   void SetMapImage(int product, std::unique_ptr<KFX_Image> image) override;
 
- protected:
-  void SetMultiColorAvailable(bool available) { facts_.multiColorAvailable = available; }
-  void SetCoverageBuilt(bool built) { built_ = built; }
-  void SetPageCount(int count) { pageCount_ = count; }
-
  private:
-  // Builds the coverage maps; a job without GPS data leaves the message in
-  // `message` (not shown).
-  bool BuildMaps(const char* path, KFX_DrawingSurface* surface, std::string& message);
+  // The coverage map build of a page count: its status is kept, not shown.
+  void BuildCoverageMapsForCount(KFX_DrawingSurface* surface);
   // Points this template's texts at the fonts of its own Initial section.
   void AdoptFonts(const TEMPLATE& from);
   void FindFixedSections();
@@ -180,10 +165,10 @@ class TEMPLATE : public JobReportFields {
   JobFacts facts_;
   JobSettings settings_;
   bool built_ = false;
+  CoverageMapBuilder coverageBuilder_;
   std::unique_ptr<DebugFile> trace_;
   int pageCount_ = 0;
-  std::string deferredMessage_;
-  bool deferMessages_ = false;
+  KFX_Status coverageStatus_;
 };
 
 }  // namespace TALVO::REPORT

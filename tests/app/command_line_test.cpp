@@ -11,6 +11,8 @@
 #include "core/config_file.h"
 #include "app/master_report.h"
 #include "core/program_services.h"
+#include "core/status.h"
+#include "core/string_ids.h"
 #include "platform/program_paths.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
@@ -100,6 +102,63 @@ TEST_F(CommandLineTest, BadRequestsGiveAMessageAndAFailingStatus) {
   EXPECT_FALSE(Exists(dir.file("notes.xml")));
 }
 
+// The one reading of an export's status, for the command line, /es and the
+// window: the message when the status has one, with the caption Error, and
+// the exit status.
+TEST_F(CommandLineTest, AnExportStatusGivesItsMessageAndTheExitStatus) {
+  using Code = KFX_Status::Code;
+  const struct Case {
+    KFX_Status status;
+    int exit;
+    const char* shown;  // nullptr: nothing
+  } cases[] = {
+      {KFX_Status::Ok(), 0, nullptr},
+      {KFX_Status(Code::kNoGpsData, IDS_NO_GPS_FOR_SHAPE_FILE), 1,
+       "Invalid GPS data found in FDat file.  The Shape File cannot be exported."},
+      {KFX_Status(Code::kNoGpsData, IDS_NO_GPS_FOR_XML_FILE), 1,
+       "Invalid GPS data found in FDat file.  The XML file cannot be exported."},
+      // An export that told the user itself.
+      {KFX_Status(Code::kIoError, 0), 1, nullptr},
+      {KFX_Status(Code::kIoError, IDS_JOB_LOG_NOT_WRITABLE, {"/jobs/a.fdat", "Permission denied"}), 1,
+       "The job log /jobs/a.fdat cannot be opened for writing: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    captured.box.messages.clear();
+    EXPECT_EQ(ShowExportStatus(c.status), c.exit) << c.status.MessageId();
+    if (!c.shown) {
+      EXPECT_TRUE(captured.box.messages.empty()) << captured.box.messages[0].text;
+      continue;
+    }
+    ASSERT_EQ(captured.box.messages.size(), 1u) << c.shown;
+    EXPECT_EQ(captured.box.messages[0].text, c.shown);
+    EXPECT_EQ(captured.box.messages[0].caption, "Error");
+  }
+}
+
+// A job without worked positions: the document says once, as it opens, that
+// the coverage maps will not be shown; its page counts keep nothing back;
+// its XML export writes nothing and gives the program's words for it.
+TEST_F(CommandLineTest, AJobWithoutPositionsIsToldOnceAndExportsNoXml) {
+  JobBuilder b(dir.file("still.fdat"));
+  b.Boom(6, 0).JobClose(1).Product("P").Fix(42, -93);
+  ASSERT_TRUE(b.Close());
+  KFX_RecordingSurface surface(0);
+  CFdatViewerDoc document;
+  ASSERT_TRUE(document.OnOpenDocument(dir.file("still.fdat"), &surface));
+  ASSERT_EQ(captured.box.messages.size(), 1u);
+  EXPECT_EQ(captured.box.messages[0].text, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
+  EXPECT_EQ(captured.box.messages[0].caption, "Error");
+  document.CountPages(&surface);
+  EXPECT_EQ(document.TakeDeferredMessage(), "");
+  EXPECT_EQ(captured.box.messages.size(), 1u);
+
+  const KFX_Status xml = document.ExportXML(dir.file("still.xml"));
+  EXPECT_EQ(xml.code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(xml.MessageId(), IDS_NO_GPS_FOR_XML_FILE);
+  EXPECT_FALSE(Exists(dir.file("still.xml")));
+  EXPECT_EQ(captured.box.messages.size(), 1u) << "the document shows no export status itself";
+}
+
 }  // namespace
 
 namespace {
@@ -111,7 +170,7 @@ TEST_F(CommandLineTest, EditedJobDataIsSavedAndReloaded) {
   ASSERT_TRUE(document.OnOpenDocument(job, &surface));
   EXPECT_GE(document.PageCount(), 2);
   FDAT_SetText(document.Report()->GetJobData().customer.name, "Corrected Customer");
-  ASSERT_TRUE(document.SaveJobAndReload(&surface));
+  ASSERT_TRUE(document.SaveJobAndReload(&surface).ok());
   auto* name = static_cast<TALVO::REPORT::TEXT*>(
       document.Report()->GetPage().items.Find("Customer.Name", TALVO::REPORT::TYPE_TEXT));
   ASSERT_NE(name, nullptr);
@@ -122,13 +181,13 @@ TEST_F(CommandLineTest, EditedJobDataIsSavedAndReloaded) {
   TheMasterReport().SetExportOptions({false, false});
   CFdatViewerDoc later;
   ASSERT_TRUE(later.OnOpenDocument(job, &surface));
-  EXPECT_TRUE(later.ExportShapeFiles(dir.file("later.shp")));
+  EXPECT_TRUE(later.ExportShapeFiles(dir.file("later.shp")).ok());
   EXPECT_FALSE(later.Report()->GetExportOptions().zeroRate);
   TheMasterReport().SetExportOptions(saved);
 
   CFdatViewerDoc none;
   EXPECT_EQ(none.GetShapeFileName(), "shape.shp");
-  EXPECT_FALSE(none.SaveJobAndReload(&surface));
+  EXPECT_FALSE(none.SaveJobAndReload(&surface).ok());
 }
 
 // The settings a document changes reach the master report too, so documents

@@ -38,6 +38,7 @@
 #include "core/program_services.h"
 #include "export/coverage_map_shapefile.h"
 #include "platform/recording_surface.h"
+#include "report/layout_loader.h"
 #include "tests/support/widget_driving.h"
 
 namespace {
@@ -119,7 +120,7 @@ class DialogsTest : public QObject {
     });
     QVERIFY(dir_.isValid());
     savedConfigName_ = Config().GetFileName();
-    QVERIFY(TheMasterReport().LoadTemplate(kLayout.c_str()));
+    QVERIFY(LoadLayout(TheMasterReport(), kLayout.c_str()));
   }
   void cleanupTestCase() { Config().SetFileName(savedConfigName_.c_str()); }
 

@@ -250,7 +250,7 @@ class EditFdatTest : public QObject {
     // Other readers see the corrections: the XML export, the record lister,
     // and GDAL still reads the shapefile export.
     const QString xml = jobs_.filePath(QStringLiteral("corrected-export.xml"));
-    QVERIFY(document->ExportXML(xml.toStdString()));
+    QVERIFY(document->ExportXML(xml.toStdString()).ok());
     QVERIFY(ReadAll(xml).contains("Pe\xc3\xb1" "a Farms"));
     QProcess dump;
     dump.start(QStringLiteral(FDAT_DUMP), {QStringLiteral("--summary"), path});
@@ -260,7 +260,7 @@ class EditFdatTest : public QObject {
     QVERIFY2(summary.contains("101 2 FDAT_ID_APPLRPT_CUSTOMER"), summary.constData());
     QVERIFY(!summary.contains("MSG"));
     const QString shapes = jobs_.filePath(QStringLiteral("corrected-shapes.shp"));
-    QVERIFY(document->ExportShapeFiles(shapes.toStdString()));
+    QVERIFY(document->ExportShapeFiles(shapes.toStdString()).ok());
     if (!QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).isEmpty()) {
       QProcess ogr;
       ogr.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-so"), QStringLiteral("-al"),

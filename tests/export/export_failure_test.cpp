@@ -22,6 +22,7 @@
 #include "report/template.h"
 #include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
+#include "report/report_job.h"
 
 using fdattest::CapturedReports;
 using fdattest::TempDir;
@@ -79,7 +80,7 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
   std::string error;
   ASSERT_TRUE(fdatgen::WriteJobLog(job.Options(jobPath, 3000), &error)) << error;
   TEMPLATE report;
-  ASSERT_TRUE(report.LoadJob(jobPath.c_str()));
+  ASSERT_TRUE(LoadJob(report, jobPath.c_str()));
 
   ASSERT_EQ(c.run(report, nullptr), ExportStatus::kWritten);
   const auto earlier = Snapshot(dir);

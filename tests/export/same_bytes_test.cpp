@@ -23,6 +23,8 @@
 #include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 namespace {
 
@@ -53,10 +55,10 @@ std::map<std::string, std::string> Export(const std::string& job, const std::str
   TALVO::REPORT::SetLibraryWriting(library);
   fs::create_directories(folder);
   TEMPLATE report;
-  EXPECT_TRUE(report.LoadJob(job.c_str()));
+  EXPECT_TRUE(LoadJob(report, job.c_str()));
   report.SetExportOptions(options);
-  EXPECT_TRUE(report.ExportShapeFiles((folder + "/day.shp").c_str()));
-  EXPECT_TRUE(report.ExportXML((folder + "/day.xml").c_str()));
+  EXPECT_TRUE(fdattest::ExportShapeFiles(report, (folder + "/day.shp").c_str()));
+  EXPECT_TRUE(fdattest::ExportXML(report, (folder + "/day.xml").c_str()));
   TALVO::REPORT::SetLibraryWriting(false);
   return Folder(folder);
 }
@@ -250,7 +252,7 @@ TEST_P(CarriedState, LaterProductsWriteWhatTheirOwnPassGives) {
     ASSERT_TRUE(b.Close());
   }
   TEMPLATE report;
-  ASSERT_TRUE(report.LoadJob(job.c_str()));
+  ASSERT_TRUE(LoadJob(report, job.c_str()));
 
   TALVO::REPORT::SetLibraryWriting(true);
   EXPECT_EQ(ExportJobXML(report.GetJobFacts(), dir.file("library.xml")), ExportStatus::kWritten);
@@ -382,7 +384,7 @@ TEST_P(CopiedShapes, ProductsOnTheSameSectionsShareTheirShapes) {
     ASSERT_TRUE(b.Close());
   }
   TEMPLATE report;
-  ASSERT_TRUE(report.LoadJob(job.c_str()));
+  ASSERT_TRUE(LoadJob(report, job.c_str()));
   TALVO::REPORT::ExportOptions options = report.GetExportOptions();
   options.zeroRate = c.zeroRate;
   auto exportInto = [&](const std::string& folder, bool library, ExportFiles* files) {

@@ -29,6 +29,8 @@
 #include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 namespace {
 
@@ -762,10 +764,10 @@ TEST(ShapeExportRun, SimulatedJobsExportEveryLayer) {
     ASSERT_TRUE(fdatgen::WriteJobLog(options, &error, &summary)) << error;
 
     TEMPLATE report;
-    ASSERT_TRUE(report.LoadJob(options.output.c_str()));
+    ASSERT_TRUE(LoadJob(report, options.output.c_str()));
     ASSERT_TRUE(report.GetExtents().IsValid());
     const std::string out = dir.file("day.shp");
-    ASSERT_TRUE(report.ExportShapeFiles(out.c_str()));
+    ASSERT_TRUE(fdattest::ExportShapeFiles(report, out.c_str()));
     EXPECT_TRUE(reports.box.messages.empty());
 
     JobModel& job = report.GetJobData();
@@ -840,8 +842,8 @@ TEST(ShapeExportRun, JobWithoutPositionsIsRefusedWithoutFiles) {
     ASSERT_TRUE(b.Close());
   }
   TEMPLATE report;
-  ASSERT_TRUE(report.LoadJob(job.c_str()));
-  EXPECT_FALSE(report.ExportShapeFiles(dir.file("still.shp").c_str()));
+  ASSERT_TRUE(LoadJob(report, job.c_str()));
+  EXPECT_FALSE(fdattest::ExportShapeFiles(report, dir.file("still.shp").c_str()));
   ASSERT_EQ(reports.box.messages.size(), 1u);
   EXPECT_EQ(reports.box.messages[0].text, "Invalid GPS data found in FDat file.  The Shape File cannot be exported.");
   EXPECT_EQ(reports.box.messages[0].caption, "Error");
@@ -872,9 +874,9 @@ TEST(ShapeExportRun, HandBuiltJobFollowsTheExportSwitches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zeroRate);
     TEMPLATE report;
-    ASSERT_TRUE(report.LoadJob(job.c_str()));
+    ASSERT_TRUE(LoadJob(report, job.c_str()));
     report.SetExportOptions({c.zeroRate, true});
-    ASSERT_TRUE(report.ExportShapeFiles(dir.file("strip.shp").c_str()));
+    ASSERT_TRUE(fdattest::ExportShapeFiles(report, dir.file("strip.shp").c_str()));
     EXPECT_EQ(ReadLayer(dir.file("stripSeed.shp")).shapes.size(), 8u);
     EXPECT_EQ(ReadLayer(dir.file("stripProduct2.shp")).shapes.size(), c.secondProductPolygons);
     LayerContents gps = ReadLayer(dir.file("stripGPS.shp"));

@@ -25,6 +25,9 @@
 #include "tests/support/simulated_job.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ struct Report {
 // Exports `jobLog` to `out`; the export's result.
 bool Export(const std::string& jobLog, const std::string& out, int booms, int products) {
   Report r(jobLog, booms, products);
-  return r.report.ExportXML(out.c_str());
+  return fdattest::ExportXML(r.report, out.c_str());
 }
 
 // Runs a command; its standard output and error, and its exit status.
@@ -553,11 +556,11 @@ TEST(XmlExportNothing, NoValidGpsExtentsWritesNoFile) {
   Report r(jobPath, 0, 0);
   r.report.GetExtents() = GpsExtents{};
   std::string out = dir.file("job.xml");
-  EXPECT_TRUE(r.report.ExportXML(out.c_str()));
+  EXPECT_TRUE(fdattest::ExportXML(r.report, out.c_str()));
   EXPECT_FALSE(std::ifstream(out).good());
   // A single position: minimum and maximum are the same.
   r.report.GetExtents() = GpsExtents{0.73, -1.63, 0.73, -1.63};
-  EXPECT_TRUE(r.report.ExportXML(out.c_str()));
+  EXPECT_TRUE(fdattest::ExportXML(r.report, out.c_str()));
   EXPECT_FALSE(std::ifstream(out).good());
   EXPECT_TRUE(captured.reports.empty());
 }
@@ -625,7 +628,7 @@ TEST(XmlExportLoadedJob, WritesTheBoomsAndProductsTheReportLoaded) {
   TempDir dir;
   CapturedReports quiet;
   TEMPLATE master;
-  ASSERT_TRUE(master.LoadTemplate((std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx").c_str()));
+  ASSERT_TRUE(LoadLayout(master, (std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx").c_str()));
   fdatgen::SimulatorOptions options;
   options.seed = 5;
   options.output = dir.file("day 5.fdat");
@@ -638,19 +641,19 @@ TEST(XmlExportLoadedJob, WritesTheBoomsAndProductsTheReportLoaded) {
   for (bool saved : {false, true}) {
     if (saved) {
       std::unique_ptr<TEMPLATE> editing = master.Clone();
-      ASSERT_TRUE(editing->LoadJob(options.output.c_str()));
+      ASSERT_TRUE(LoadJob(*editing, options.output.c_str()));
       FDAT_SetText(editing->GetJobData().products[0].name, "Renamed");
-      ASSERT_TRUE(editing->SaveJobRecords());
+      ASSERT_TRUE(SaveJob(*editing).ok());
     }
     std::unique_ptr<TEMPLATE> report = master.Clone();
-    ASSERT_TRUE(report->LoadJob(options.output.c_str()));
+    ASSERT_TRUE(LoadJob(*report, options.output.c_str()));
     const JobModel before = report->GetJobData();
     ASSERT_EQ(before.boomCount, 8);
     ASSERT_EQ(before.ProductCount(), 3);
 
     std::string out = report->GetXMLFileName();
     EXPECT_EQ(out, dir.file("day 5.xml"));
-    ASSERT_TRUE(report->ExportXML(out.c_str()));
+    ASSERT_TRUE(fdattest::ExportXML(*report, out.c_str()));
     EXPECT_EQ(XmlLintProblems(out), "");
     std::string xml = ReadFile(out);
 

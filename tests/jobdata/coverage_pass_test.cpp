@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/program_services.h"
 #include "core/unit_constants.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
+#include "tests/support/report_exports.h"
 
 using namespace TALVO::REPORT;
 using fdattest::JobBuilder;
@@ -39,13 +44,13 @@ class RecordingMap : public coverage::CoverageMap {
 
 class CoveragePassTest : public ::testing::Test {
  protected:
-  CoveragePassTest() { EXPECT_TRUE(master.LoadTemplate(kLayout.c_str())); }
+  CoveragePassTest() { EXPECT_TRUE(LoadLayout(master, kLayout.c_str())); }
   std::unique_ptr<TEMPLATE> Run(JobBuilder& b, RecordingMap& map, bool manual = false) {
     EXPECT_TRUE(b.Close());
     auto r = master.Clone();
-    EXPECT_TRUE(r->LoadJob(path.c_str()));
+    EXPECT_TRUE(LoadJob(*r, path.c_str()));
     r->SetManualConsoleDisplay(manual);
-    EXPECT_TRUE(r->FeedCoverage(path.c_str(), map));
+    EXPECT_TRUE(FeedCoverage(*r, path.c_str(), map));
     return r;
   }
   // A simulated job log at `path`.
@@ -179,7 +184,7 @@ TEST_F(CoveragePassTest, FixesReachTheMapWithTheirRecord) {
   RecordingMap map;
   Run(b, map);
   EXPECT_EQ(map.calls, (std::vector<std::string>{"fix 2.5", "fix 3.5"}));
-  EXPECT_FALSE(master.Clone()->FeedCoverage(dir.file("missing.fdat").c_str(), map));
+  EXPECT_FALSE(FeedCoverage(*master.Clone(), dir.file("missing.fdat").c_str(), map));
 }
 
 }  // namespace
@@ -197,8 +202,8 @@ TEST_F(CoveragePassTest, LegendAndMapShowTheSameColours) {
     master.GetCoverageColors() = settings;
     master.SetColorOverride(alwaysOverride);
     auto r = master.Clone();
-    ASSERT_TRUE(r->LoadJob(path.c_str()));
-    ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+    ASSERT_TRUE(LoadJob(*r, path.c_str()));
+    ASSERT_TRUE(BuildCoverageMaps(*r, nullptr).ok());
     const FDAT_APPLRPT_MISC& drawn = r->GetJobData().misc;  // what the maps are drawn with
     EXPECT_EQ(drawn.colorOk == settings.ok, alwaysOverride);
     for (int i = 0; i < 2; ++i) {
@@ -213,8 +218,8 @@ TEST_F(CoveragePassTest, LegendAndMapShowTheSameColours) {
 TEST_F(CoveragePassTest, BuildsOneMapPerProductWithScalesMarkAndLegend) {
   ASSERT_TRUE(Simulate(11, 3000, 3));
   auto r = master.Clone();
-  ASSERT_TRUE(r->LoadJob(path.c_str()));
-  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  ASSERT_TRUE(LoadJob(*r, path.c_str()));
+  ASSERT_TRUE(BuildCoverageMaps(*r, nullptr).ok());
   EXPECT_TRUE(r->IsCoverageBuilt());
   const int n = r->GetJobData().ProductCount();
   ASSERT_GE(n, 1);
@@ -242,25 +247,36 @@ TEST_F(CoveragePassTest, BuildsOneMapPerProductWithScalesMarkAndLegend) {
   EXPECT_TRUE(Hidden(*r, 0, "Scouting.Legend.Label.16"));
 }
 
-TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
+TEST_F(CoveragePassTest, InvalidPositionsGiveTheirStatusAndNoMap) {
   JobBuilder b(path);
   Start(b).Fix(42, -93).Fix(42.001, -93.001);  // no boom on: no worked positions
   ASSERT_TRUE(b.Close());
   auto r = master.Clone();
-  ASSERT_TRUE(r->LoadJob(path.c_str()));
-  EXPECT_FALSE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  ASSERT_TRUE(LoadJob(*r, path.c_str()));
+  std::vector<std::string> debugLines;
+  theProgramServices.SetDebugObserver([&](const char* line) { debugLines.push_back(line); });
+  theProgramServices.SetDebugMode(true);
+  const KFX_Status status = BuildCoverageMaps(*r, nullptr);
+  theProgramServices.SetDebugMode(false);
+  theProgramServices.SetDebugObserver(nullptr);
+  EXPECT_EQ(status.code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(status.Message(), "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
   EXPECT_TRUE(r->IsCoverageBuilt());
-  ASSERT_EQ(quiet.box.messages.size(), 1u);
-  EXPECT_EQ(quiet.box.messages[0].text, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
-  EXPECT_EQ(quiet.box.messages[0].caption, "Error");
+  // The engine shows nothing; the program's log gets its fixed line.
+  EXPECT_TRUE(quiet.box.messages.empty());
+  EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(),
+                       "FDAT COVERAGE MAP:  No GPS data collected provide to a Coverage Map."),
+            1);
 
   // A job without products builds nothing and stays unbuilt.
   JobBuilder none(path);
   none.Boom(6, 0).JobClose(0).BoomEvent(0, FDAT_BOOM_ON).Fix(42, -93).Fix(43, -92);
   ASSERT_TRUE(none.Close());
   auto empty = master.Clone();
-  ASSERT_TRUE(empty->LoadJob(path.c_str()));
-  EXPECT_FALSE(empty->BuildCoverageMaps(path.c_str(), nullptr));
+  ASSERT_TRUE(LoadJob(*empty, path.c_str()));
+  const KFX_Status nothing = BuildCoverageMaps(*empty, nullptr);
+  EXPECT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.MessageId(), 0u);
   EXPECT_FALSE(empty->IsCoverageBuilt());
 }
 
@@ -270,8 +286,8 @@ TEST_F(CoveragePassTest, InvalidPositionsShowTheMessageOnceAndNoMap) {
 TEST_F(CoveragePassTest, ExportingOrRebuildingNeverChangesTheTargetRanges) {
   ASSERT_TRUE(Simulate(4, 20000, 2));
   auto r = master.Clone();
-  ASSERT_TRUE(r->LoadJob(path.c_str()));
-  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  ASSERT_TRUE(LoadJob(*r, path.c_str()));
+  ASSERT_TRUE(BuildCoverageMaps(*r, nullptr).ok());
   auto ranges = [&] {
     std::string all;
     for (int i = 0; i < r->GetJobData().ProductCount(); ++i)
@@ -280,10 +296,10 @@ TEST_F(CoveragePassTest, ExportingOrRebuildingNeverChangesTheTargetRanges) {
     return all;
   };
   const std::string shown = ranges();
-  EXPECT_TRUE(r->ExportShapeFiles(dir.file("job.shp").c_str()));
+  EXPECT_TRUE(fdattest::ExportShapeFiles(*r, dir.file("job.shp").c_str()));
   EXPECT_EQ(ranges(), shown);
   r->SetZeroRateShown(false);  // clears the maps
-  ASSERT_TRUE(r->BuildCoverageMaps(path.c_str(), nullptr));
+  ASSERT_TRUE(BuildCoverageMaps(*r, nullptr).ok());
   EXPECT_EQ(ranges(), shown);
 }
 
@@ -294,12 +310,16 @@ TEST_F(CoveragePassTest, PageCountKeepsTheMessageForLater) {
   Start(b).Fix(42, -93).Fix(42.001, -93.001);  // no boom on: no worked positions
   ASSERT_TRUE(b.Close());
   auto r = master.Clone();
-  ASSERT_TRUE(r->LoadJob(path.c_str()));
+  ASSERT_TRUE(LoadJob(*r, path.c_str()));
   r->CountPages(nullptr);
   EXPECT_TRUE(quiet.box.messages.empty());
-  EXPECT_EQ(r->TakeDeferredMessage(),
-            "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
-  EXPECT_EQ(r->TakeDeferredMessage(), "");
+  const KFX_Status kept = r->TakeCoverageStatus();
+  EXPECT_EQ(kept.code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(kept.Message(), "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
+  EXPECT_TRUE(r->TakeCoverageStatus().ok());
+  // Built now: a later count neither builds again nor keeps anything.
+  r->CountPages(nullptr);
+  EXPECT_TRUE(r->TakeCoverageStatus().ok());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
 
 using namespace TALVO::REPORT;
 using fdattest::JobBuilder;
@@ -37,13 +39,13 @@ bool Hidden(const ITEM_ARRAY& list, const char* key) {
 
 class LoadJobTest : public ::testing::Test {
  protected:
-  LoadJobTest() { EXPECT_TRUE(master.LoadTemplate(kLayout.c_str())); }
+  LoadJobTest() { EXPECT_TRUE(LoadLayout(master, kLayout.c_str())); }
   // Loads the job as a document does: on a copy of the master.
   std::unique_ptr<TEMPLATE> Load(const std::string& path) {
     std::unique_ptr<TEMPLATE> report = master.Clone();
     theProgramServices.SetDebugMode(true);
     theProgramServices.SetDebugObserver([this](const char* line) { debug.push_back(line); });
-    bool loaded = report->LoadJob(path.c_str());
+    bool loaded = LoadJob(*report, path.c_str());
     theProgramServices.SetDebugObserver(nullptr);
     theProgramServices.SetDebugMode(false);
     EXPECT_TRUE(loaded) << path;
@@ -326,9 +328,9 @@ TEST_F(LoadJobTest, OlderShorterRecordsAreUsedWithAWarning) {
 TEST_F(LoadJobTest, WhatIsNotAJobLogLoadsNothing) {
   fdattest::WriteFile(path, "not a job log");
   std::unique_ptr<TEMPLATE> r = master.Clone();
-  EXPECT_FALSE(r->LoadJob(path.c_str()));
-  EXPECT_FALSE(r->LoadJob(dir.file("missing.fdat").c_str()));
-  EXPECT_FALSE(r->LoadJob(dir.path().c_str()));
+  EXPECT_FALSE(LoadJob(*r, path.c_str()));
+  EXPECT_FALSE(LoadJob(*r, dir.file("missing.fdat").c_str()));
+  EXPECT_FALSE(LoadJob(*r, dir.path().c_str()));
   EXPECT_TRUE(r->GetJobLogPath().empty());
 }
 
@@ -374,8 +376,8 @@ TEST(LoadJobTraceTest, WritesOneLinePerRecord) {
     b.Fix(45.0, -90.0, 4.5f, 1.5707963f, 3725.25f);
     ASSERT_TRUE(b.Close());
     TEMPLATE report;
-    ASSERT_TRUE(report.LoadTemplate(kLayout.c_str()));
-    ASSERT_TRUE(report.LoadJob(job.c_str()));
+    ASSERT_TRUE(LoadLayout(report, kLayout.c_str()));
+    ASSERT_TRUE(LoadJob(report, job.c_str()));
   }
   theProgramServices.GetConfigFile().SetFileName(previous.c_str());
   std::string expected =
@@ -468,10 +470,10 @@ TEST(LoadJobTraceTest, NumbersNoIntHoldsAreHeldAndTheRecordReported) {
       c.add(b);
       ASSERT_TRUE(b.Close());
       TEMPLATE report;
-      ASSERT_TRUE(report.LoadTemplate(kLayout.c_str()));
+      ASSERT_TRUE(LoadLayout(report, kLayout.c_str()));
       theProgramServices.SetDebugMode(true);
       theProgramServices.SetDebugObserver([&debug](const char* line) { debug.push_back(line); });
-      EXPECT_TRUE(report.LoadJob(job.c_str()));
+      EXPECT_TRUE(LoadJob(report, job.c_str()));
       theProgramServices.SetDebugObserver(nullptr);
       theProgramServices.SetDebugMode(false);
     }

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "core/string_ids.h"
 #include "joblog/fdat_input_file.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
+#include "report/layout_loader.h"
+#include "report/report_job.h"
 
 using namespace TALVO::REPORT;
 using fdattest::JobBuilder;
@@ -21,7 +24,7 @@ const std::string kLayout = std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLa
 class SaveJobTest : public ::testing::Test {
  protected:
   SaveJobTest() {
-    EXPECT_TRUE(master.LoadTemplate(kLayout.c_str()));
+    EXPECT_TRUE(LoadLayout(master, kLayout.c_str()));
     JobBuilder b(path);
     FDAT_PRODCHAIN chain{};
     chain.inChain[1] = 1;
@@ -36,7 +39,7 @@ class SaveJobTest : public ::testing::Test {
   }
   std::unique_ptr<TEMPLATE> Open() {
     auto r = master.Clone();
-    EXPECT_TRUE(r->LoadJob(path.c_str()));
+    EXPECT_TRUE(LoadJob(*r, path.c_str()));
     return r;
   }
   // Identifier and length of every record after the opening ones.
@@ -58,7 +61,7 @@ TEST_F(SaveJobTest, AppendsAFullSetOfRecordsInOrder) {
   auto r = Open();
   std::size_t before = Records().size();
   FDAT_SetText(r->GetJobData().customer.name, "New Customer");
-  ASSERT_TRUE(r->SaveJobRecords());
+  ASSERT_TRUE(SaveJob(*r).ok());
   auto records = Records();
   std::vector<std::pair<int, int>> appended(records.begin() + static_cast<long>(before), records.end());
   // Product 2 (index 2) is chained under master 1 and is not written.
@@ -77,7 +80,7 @@ TEST_F(SaveJobTest, ReopeningShowsTheLastSave) {
     auto r = Open();
     FDAT_SetText(r->GetJobData().customer.name, name);
     FDAT_SetText(r->GetJobData().fieldInfo.name, std::string(name) + " field");
-    ASSERT_TRUE(r->SaveJobRecords());
+    ASSERT_TRUE(SaveJob(*r).ok());
   }
   auto reopened = Open();
   EXPECT_EQ(FDAT_Text(reopened->GetJobData().customer.name), "Second Save");
@@ -96,18 +99,24 @@ TEST_F(SaveJobTest, AFailedSaveLeavesTheJobLogAsItWas) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = before.size() + 700;
     setrlimit(RLIMIT_FSIZE, &limit);
-    bool saved = r->SaveJobRecords();
-    std::_Exit(saved ? 1 : 0);
+    const KFX_Status saved = SaveJob(*r);
+    // Which file and why, in the string table's words.
+    const bool told = saved.code() == KFX_Status::Code::kIoError && saved.MessageId() == IDS_JOB_DATA_NOT_SAVED &&
+                      saved.Message() == "The job data could not be saved to " + path + ": File too large";
+    std::_Exit(told ? 0 : 1);
   };
   EXPECT_EXIT(saveWithTinyLimit(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile(path), before);
 
-  // A job log that is gone reports the failure too.
-  r->SetJobLogPath(dir.file("gone.fdat"));
-  EXPECT_FALSE(r->SaveJobRecords());
-  ASSERT_EQ(captured.reports.size(), 1u);
-  EXPECT_EQ(captured.reports[0].severity, UserInformative);
-  EXPECT_EQ(captured.box.messages.size(), 1u);
+  // A job log that is gone gives its status too; nothing is shown or
+  // reported from here.
+  const std::string gone = dir.file("gone.fdat");
+  r->SetJobLogPath(gone);
+  const KFX_Status status = SaveJob(*r);
+  EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
+  EXPECT_EQ(status.Message(), "The job log " + gone + " cannot be found.");
+  EXPECT_TRUE(captured.reports.empty());
+  EXPECT_TRUE(captured.box.messages.empty());
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ cases=(
   "fdat_core        platform/message_box.h          ok"
   "fdat_coverage    joblog/fdat_records.h           ok"
   "fdat_jobdata     coverage/coverage_map.h         ok"
-  "fdat_report      export/export_status.h          ok"
+  "fdat_report      export/export_status.h          refused"
+  "fdat_report      jobdata/coverage_maps.h         ok"
+  "fdat_document    export/shapefile_export.h       ok"
   "fdat_document    jobdata/job_settings.h          ok"
 )
 for entry in "${cases[@]}"; do

@@ -11,6 +11,7 @@
 #include "core/program_services.h"
 #include "report/template.h"
 #include "tests/support/test_support.h"
+#include "report/layout_loader.h"
 
 using namespace TALVO::REPORT;
 
@@ -52,7 +53,7 @@ TEST(DefaultLayoutTest, LoadsWithoutASkippedRecordAndNamesEveryValueKey) {
   theProgramServices.SetDebugMode(true);
   theProgramServices.SetDebugObserver([&](const char* line) { debugLines.push_back(line); });
   TEMPLATE report;
-  bool loaded = report.LoadTemplate((kSource + "/resources/DefaultLayout.flyx").c_str());
+  bool loaded = LoadLayout(report, (kSource + "/resources/DefaultLayout.flyx").c_str());
   theProgramServices.SetDebugObserver(nullptr);
   theProgramServices.SetDebugMode(false);
   ASSERT_TRUE(loaded);

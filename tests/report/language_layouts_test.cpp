@@ -27,6 +27,7 @@
 #include "report/template.h"
 #include "report/text.h"
 #include "tests/support/test_support.h"
+#include "report/layout_loader.h"
 
 using namespace TALVO::REPORT;
 
@@ -223,7 +224,7 @@ class LoadedLayout {
     KFX_SetActiveStrings(&strings);
     theProgramServices.SetDebugMode(true);
     theProgramServices.SetDebugObserver([this](const char* line) { debugLines.push_back(line); });
-    loaded = report.LoadTemplate(path.c_str());
+    loaded = LoadLayout(report, path.c_str());
     theProgramServices.SetDebugObserver(nullptr);
     theProgramServices.SetDebugMode(false);
   }

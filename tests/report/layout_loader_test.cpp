@@ -13,6 +13,7 @@
 #include "platform/recording_surface.h"
 #include "report/template.h"
 #include "tests/support/test_support.h"
+#include "report/layout_loader.h"
 
 using namespace TALVO::REPORT;
 using fdattest::TempDir;
@@ -44,7 +45,7 @@ class LoaderTest : public ::testing::Test {
     WriteFile(path, text);
     debugLines.clear();
     theProgramServices.SetDebugMode(true);
-    bool ok = report.LoadTemplate(path.c_str());
+    bool ok = LoadLayout(report, path.c_str());
     theProgramServices.SetDebugMode(false);
     return ok;
   }
@@ -382,8 +383,8 @@ TEST_F(LoaderTest, ImagesAreLookedUpBesideTheTemplate) {
 
 TEST_F(LoaderTest, UnreadableFileLeavesTheLayoutAsItWas) {
   ASSERT_TRUE(Load("#,Font,Value,Arial,Bold,140,170,0000FF\n"));
-  EXPECT_FALSE(report.LoadTemplate(dir.file("missing.flyx").c_str()));
-  EXPECT_FALSE(report.LoadTemplate(dir.path().c_str()));
+  EXPECT_FALSE(LoadLayout(report, dir.file("missing.flyx").c_str()));
+  EXPECT_FALSE(LoadLayout(report, dir.path().c_str()));
   EXPECT_EQ(Initial().GetCount(), 1);
   // A successful load replaces the layout and starts one product and one mix section.
   ASSERT_TRUE(Load(""));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/recording_surface.h"
 #include "report/template.h"
@@ -245,24 +246,20 @@ TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
 
 // ---- coverage maps ----------------------------------------------------------
 
-// Counts the builds; each hands a bitmap to the first product's map image.
-class CountingTemplate : public TEMPLATE {
- public:
-  bool BuildCoverageMaps(const char* path, KFX_DrawingSurface* surface) override {
-    ++builds;
-    lastSurface = surface;
-    auto* image = static_cast<IMAGE*>(GetProductSection(0)->items.Find("Coverage.Map.Image"));
-    image->SetBitmap(std::make_unique<KFX_Bitmap>());
-    SetCoverageBuilt(true);
-    return true;
-  }
-  int builds = 0;
-  KFX_DrawingSurface* lastSurface = nullptr;
-};
-
 TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
   fdattest::CapturedReports quiet;
-  CountingTemplate report;
+  TEMPLATE report;
+  // Counts the builds; each hands a bitmap to the first product's map image.
+  int builds = 0;
+  KFX_DrawingSurface* lastSurface = nullptr;
+  report.SetCoverageMapBuilder([&](TEMPLATE& built, KFX_DrawingSurface* surface) {
+    ++builds;
+    lastSurface = surface;
+    auto* image = static_cast<IMAGE*>(built.GetProductSection(0)->items.Find("Coverage.Map.Image"));
+    image->SetBitmap(std::make_unique<KFX_Bitmap>());
+    built.SetCoverageBuilt(true);
+    return KFX_Status::Ok();
+  });
   auto product = std::make_unique<SECTION>();
   product->height = 5200;
   auto image = std::make_unique<IMAGE>();
@@ -280,17 +277,31 @@ TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
   };
   KFX_RecordingSurface first, second, third;
   EXPECT_EQ(report.CountPages(&first), 1);
-  EXPECT_EQ(report.builds, 1);
-  EXPECT_EQ(report.lastSurface, &first);
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(lastSurface, &first);
   EXPECT_EQ(stretches(first), 1) << "the map built by this call is drawn by it";
 
   report.CountPages(&second);
-  EXPECT_EQ(report.builds, 1);
+  EXPECT_EQ(builds, 1);
   EXPECT_EQ(stretches(second), 1);
 
   report.SetZeroRateShown(true);  // clears the built flag
   report.CountPages(&third);
-  EXPECT_EQ(report.builds, 2);
+  EXPECT_EQ(builds, 2);
+
+  // What a build has to say is kept for the caller and taken once, never
+  // shown from the count; a clone builds its maps the same way.
+  report.SetCoverageMapBuilder([](TEMPLATE&, KFX_DrawingSurface*) {
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_COVERAGE_MAP);
+  });
+  report.SetZeroRateShown(true);
+  const std::unique_ptr<TEMPLATE> clone = report.Clone();
+  for (TEMPLATE* counted : {&report, clone.get()}) {
+    counted->CountPages(nullptr);
+    EXPECT_EQ(counted->TakeCoverageStatus().MessageId(), IDS_NO_GPS_FOR_COVERAGE_MAP);
+    EXPECT_TRUE(counted->TakeCoverageStatus().ok());
+  }
+  EXPECT_TRUE(quiet.box.messages.empty());
 }
 
 // ---- texts ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
+#include "report/layout_loader.h"
 
 using namespace TALVO::REPORT;
 using fdattest::TempDir;
@@ -31,7 +32,7 @@ class TemplateTest : public ::testing::Test {
  protected:
   TemplateTest() {
     WriteFile(path, kLayout);
-    EXPECT_TRUE(report.LoadTemplate(path.c_str()));
+    EXPECT_TRUE(LoadLayout(report, path.c_str()));
   }
   TempDir dir;
   std::string path = dir.file("layout.flyx");
@@ -107,7 +108,7 @@ TEST_F(TemplateTest, CloneIsIndependentAndOutlivesTheMastersLayout) {
   // ...so the master may load another layout (destroying its fonts) while
   // the copy is still drawn.
   WriteFile(path, "#,Font,Other,Arial,Normal,100,120,000000\n");
-  ASSERT_TRUE(report.LoadTemplate(path.c_str()));
+  ASSERT_TRUE(LoadLayout(report, path.c_str()));
   EXPECT_EQ(text->font->lineSpacing, 170);
   EXPECT_STREQ(text->font->GetFaceName(), "Arial");
 }
@@ -128,17 +129,12 @@ TEST_F(TemplateTest, CoverageColoursRecolourEveryProductsLegend) {
   }
 }
 
-class MultiColorTemplate : public TEMPLATE {
- public:
-  using TEMPLATE::SetMultiColorAvailable;
-};
-
 TEST(TemplateMultiColorTest, LegendClassesFollowTheModeForMultiColouredProducts) {
   TempDir dir;
   std::string path = dir.file("layout.flyx");
   WriteFile(path, kLayout);
-  MultiColorTemplate report;
-  ASSERT_TRUE(report.LoadTemplate(path.c_str()));
+  TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, path.c_str()));
   JobModel job;
   job.products.resize(2);
   job.products[1].singleColor = 1;
@@ -147,7 +143,7 @@ TEST(TemplateMultiColorTest, LegendClassesFollowTheModeForMultiColouredProducts)
 
   report.SetMultiColor(true);  // not available: nothing happens
   EXPECT_FALSE(report.IsMultiColor());
-  report.SetMultiColorAvailable(true);
+  report.GetJobFacts().multiColorAvailable = true;  // as a loading pass finds it
   report.SetMultiColor(true);
   EXPECT_TRUE(report.IsMultiColor());
   report.SetMultiColor(false);
