@@ -307,4 +307,42 @@ TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
   config.SetFileName(savedName.c_str());
 }
 
+// What a run leaves in the profile for its layout, written by the one
+// function the main window and the command line share.
+TEST(ProfileSettingsTest, TheUsersOwnLayoutIsKeptEvenWhenItIsMissingForNow) {
+  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
+  const std::string savedName = config.GetFileName();
+  TempDir dir;
+  config.SetFileName(dir.file("settings.ini").c_str());
+  const std::string program = KFX_ExecutableFolder() + "DefaultLayout.flyx";
+  const std::string mine = dir.file("mine.flyx"), other = dir.file("other.flyx");
+  const std::string unmounted = "/nowhere/share/theirs.flyx";
+  fdattest::WriteFile(mine, "#,Page,Letter,500,500\n");
+  fdattest::WriteFile(other, "#,Page,Letter,500,500\n");
+  const struct {
+    const char* what;
+    std::string named;  // in the profile before the run ("" for none)
+    std::string inUse;  // the layout the run used
+    std::string kept;   // in the profile after it
+  } cases[] = {
+      {"the program's layout is none of the user's", "", program, ""},
+      {"the user's layout", "", mine, mine},
+      {"the user's layout, chosen anew", mine, other, other},
+      {"back to the program's layout", mine, program, ""},
+      {"the user's layout on a share not mounted", unmounted, program, unmounted},
+      {"the program's layout named in the profile", program, program, ""},
+  };
+  for (const auto& c : cases) {
+    KFX_MemoryProfile profile;
+    if (!c.named.empty()) profile.SetString("Layout", "Default", c.named);
+    SaveProfileSettings(profile, c.inUse, 1, true);
+    EXPECT_EQ(profile.GetString("Layout", "Default", "unset"), c.kept) << c.what;
+    EXPECT_EQ(profile.GetInt("Units", "Default", 0), 1) << c.what;
+    // What is kept is what the next run opens with (or the program's own).
+    EXPECT_EQ(LoadProfileSettings(profile).layout, c.kept.empty() ? LanguageDefaultLayoutPath() : c.kept) << c.what;
+  }
+  EXPECT_TRUE(config.GetBool("Edit.Mode", false, false));
+  config.SetFileName(savedName.c_str());
+}
+
 }  // namespace
