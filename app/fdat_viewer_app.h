@@ -1,7 +1,4 @@
 #pragma once
-
-#include <optional>
-#include <string>
 // CFdatViewerApp: the desktop side of FdatViewer's start-up, for the
 // requests of the command line that are not command-line exports (a
 // ShellRequest, app/command_line.h).
@@ -10,6 +7,9 @@
 // (app/shell_channel.h); the launch then ends with that viewer's answer
 // (0 when it was carried out, 1 otherwise). A viewer that shows its window,
 // and one started with /dde, takes the commands of later launches.
+
+#include <optional>
+#include <string>
 
 #include "app/command_line.h"
 
