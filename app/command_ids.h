@@ -4,10 +4,6 @@
 
 namespace cmd {
 
-// Internal commands of the command-line exports (no dialog).
-inline constexpr int kExportShapeDirect = 102;
-inline constexpr int kExportXmlDirect = 106;
-
 // File
 inline constexpr int kFileNew = 57600;
 inline constexpr int kFileOpen = 57601;

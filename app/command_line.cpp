@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/master_report.h"
 #include "core/config_file.h"
@@ -13,6 +12,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "platform/application.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
@@ -41,6 +41,8 @@ std::string GpsLayerOf(const std::string& shapePath) { return KFX_ReplaceExtensi
 int Export(const std::string& option, const std::string& job, const std::string& pdfOutput,
            const CommandLineHooks& hooks) {
   if (!EndsWithJobLogExtension(job)) {
+    // The caption is the program's own fixed text for this one message, kept
+    // as users (and their scripts) have always seen it.
     Error("Incorrect file type", "Error !?!");
     return 1;
   }
@@ -107,68 +109,105 @@ std::string UsageText() {
   return KFX_LoadString(IDS_COMMAND_USAGE);
 }
 
-std::string LanguageDefaultLayoutPath() {
-  const std::string folder = KFX_ExecutableFolder();
-  const std::string own = folder + LanguageLayoutName(ReadLanguageSetting(theProgramServices.GetConfigFile()));
-  struct stat st;
-  if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return own;
-  return folder + kEnglishLayoutName;
-}
-
-bool IsProgramLayout(const std::string& path) {
-  const std::string absolute = AbsolutePath(path);
-  const std::string name = FileNameOf(absolute);
-  bool shipped = false;
-  for (const std::string& language : {std::string(), std::string("Espa\xF1ol"), std::string("Portuguese")})
-    shipped = shipped || name == LanguageLayoutName(language);
-  if (!shipped) return false;
-  // Beside this program or beside another copy of it (one run from media,
-  // say, whose folder others may change).
-  const std::string folder = absolute.substr(0, absolute.size() - name.size());
-  struct stat st;
-  return AbsolutePath(folder) == AbsolutePath(KFX_ExecutableFolder()) ||
-         (::stat((folder + "FdatViewer").c_str(), &st) == 0 && S_ISREG(st.st_mode));
-}
-
-std::string ProfileLayoutValue(const std::string& layout) { return IsProgramLayout(layout) ? std::string() : layout; }
-
-std::string DefaultLayoutPath(KFX_UserProfile& profile) {
-  const std::string named = profile.GetString("Layout", "Default", "");
-  if (named.empty() || IsProgramLayout(named)) return LanguageDefaultLayoutPath();
-  return named;
-}
-
 void PrepareMasterReport(KFX_UserProfile& profile) {
+  const ProfileSettings settings = LoadProfileSettings(profile);
   TALVO::REPORT::TEMPLATE& master = TheMasterReport();
-  LoadReportSettings(theProgramServices.GetConfigFile());
-  const std::string layout = DefaultLayoutPath(profile);
-  master.SetUnits(profile.GetInt("Units", "Default", 0));
-  if (!LoadLayout(master, layout.c_str()))
-    theProgramServices.DebugPrintf("The layout %s could not be loaded.", layout.c_str());
+  master.SetUnits(settings.units);
+  if (!LoadLayout(master, settings.layout.c_str()))
+    theProgramServices.DebugPrintf("The layout %s could not be loaded.", settings.layout.c_str());
 }
 
 void SaveMainFrameSettings(KFX_UserProfile& profile) {
-  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
-  config.SetBool("Edit.Mode", config.GetBool("Edit.Mode", false, false));
-  profile.SetString("Layout", "Default", ProfileLayoutValue(profile.GetString("Layout", "Default", "")));
-  profile.SetInt("Units", "Default", TheMasterReport().GetUnits());
-  SaveReportSettings(config);
+  using namespace kfx_identity;
+  // The run used the layout the profile names (or the program's), and
+  // changed neither it nor the edit mode.
+  SaveProfileSettings(profile, profile.GetString(kLayoutSection, kDefaultEntry, ""), TheMasterReport().GetUnits(),
+                      theProgramServices.GetConfigFile().GetBool("Edit.Mode", false, false));
 }
 
-bool IsCommandLineRequest(const std::vector<std::string>& args) {
-  if (args.size() == 1) return args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?";
-  if (args.size() == 2) return args[0] == "-d" || args[0] == "-x";
-  return args.size() == 3 && args[0] == "--pdf";
+bool ProgramRequest::IsCommandLine() const {
+  return kind == Kind::Usage || kind == Kind::ShapeExport || kind == Kind::XmlExport || kind == Kind::PdfExport;
+}
+
+bool ProgramRequest::NeedsDesktop() const {
+  return kind != Kind::Usage && kind != Kind::ShapeExport && kind != Kind::XmlExport;
+}
+
+ProgramRequest ParseCommandLine(const std::vector<std::string>& args) {
+  using Kind = ProgramRequest::Kind;
+  ProgramRequest request;
+  for (const std::string& arg : args) request.commandLine += (request.commandLine.empty() ? "" : " ") + arg;
+  if (args.size() == 1 && (args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?")) {
+    request.kind = Kind::Usage;
+  } else if (args.size() == 1 && args[0] == "--register-desktop") {
+    request.kind = Kind::RegisterDesktop;
+  } else if (args.size() == 2 && (args[0] == "-d" || args[0] == "-x")) {
+    request.kind = args[0] == "-d" ? Kind::ShapeExport : Kind::XmlExport;
+    request.job = args[1];
+  } else if (args.size() == 3 && args[0] == "--pdf") {
+    request.kind = Kind::PdfExport;
+    request.output = args[1];
+    request.job = args[2];
+  } else {
+    request.kind = Kind::Shell;
+    request.shell = ParseShellRequest(args);
+  }
+  return request;
+}
+
+ShellRequest ParseShellRequest(const std::vector<std::string>& args) {
+  ShellRequest request;
+  bool printTo = false, print = false, shape = false, dde = false;
+  std::vector<std::string> params;
+  for (const std::string& arg : args) {
+    // Paths start with "/" here, so a "/" flag is only one of the known ones.
+    const bool known = arg == "/p" || arg == "/pt" || arg == "/es" || arg == "/dde";
+    if (arg.size() > 1 && (arg[0] == '-' || known)) {
+      const std::string flag = arg.substr(1);
+      if (flag == "p") print = true;
+      else if (flag == "pt") printTo = true;
+      else if (flag == "es") shape = true;
+      else if (flag == "dde") dde = true;
+      // Anything else is not ours and is left alone.
+      continue;
+    }
+    params.push_back(arg);
+  }
+  if (!params.empty()) request.path = params[0];
+  if (printTo && params.size() >= 4) {
+    request.kind = ShellRequest::Kind::PrintTo;
+    request.printer = params[1];
+    request.driver = params[2];
+    request.port = params[3];
+  } else if ((print || printTo) && !request.path.empty()) {
+    request.kind = ShellRequest::Kind::Print;
+  } else if (shape && !request.path.empty()) {
+    request.kind = ShellRequest::Kind::Shape;
+  } else if (!request.path.empty()) {
+    request.kind = ShellRequest::Kind::Open;
+  } else if (dde) {
+    request.kind = ShellRequest::Kind::Dde;
+  }
+  return request;
+}
+
+std::optional<int> RunCommandLine(const ProgramRequest& request, const CommandLineHooks& hooks) {
+  switch (request.kind) {
+    case ProgramRequest::Kind::Usage:
+      theProgramServices.ShowMessage(UsageText().c_str(), KFX_LoadString(IDS_HELP).c_str(),
+                                     KFX_MessageIcon::Information);
+      return 0;
+    case ProgramRequest::Kind::ShapeExport: return Export("-d", request.job, "", hooks);
+    case ProgramRequest::Kind::XmlExport: return Export("-x", request.job, "", hooks);
+    case ProgramRequest::Kind::PdfExport: return Export("--pdf", request.job, request.output, hooks);
+    case ProgramRequest::Kind::RegisterDesktop:
+    case ProgramRequest::Kind::Shell: break;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks) {
-  if (args.size() == 1 && (args[0] == "help" || args[0] == "Help" || args[0] == "?" || args[0] == "/?")) {
-    theProgramServices.ShowMessage(UsageText().c_str(), KFX_LoadString(IDS_HELP).c_str(), KFX_MessageIcon::Information);
-    return 0;
-  }
-  if (args.size() == 2 && (args[0] == "-d" || args[0] == "-x")) return Export(args[0], args[1], "", hooks);
-  if (args.size() == 3 && args[0] == "--pdf") return Export(args[0], args[2], args[1], hooks);
-  return std::nullopt;
+  return RunCommandLine(ParseCommandLine(args), hooks);
 }
 
 void ReportDamagedSettings() {
@@ -178,18 +217,14 @@ void ReportDamagedSettings() {
                                  KFX_LoadString(IDS_APP_TITLE).c_str(), KFX_MessageIcon::Warning);
 }
 
-int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile& profile,
-                          const CommandLineHooks& hooks) {
-  std::string commandLine;
-  for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
-  KFX_ConsoleApplication application("FdatViewer", commandLine);
+int RunCommandLineProgram(const ProgramRequest& request, KFX_UserProfile& profile, const CommandLineHooks& hooks) {
+  KFX_ConsoleApplication application(kfx_identity::kApplication, request.commandLine);
   theProgramServices.SetApplicationPointer(&application);
   theProgramServices.Start();
   ReportDamagedSettings();
   PrepareMasterReport(profile);
-  const int status = RunCommandLine(args, hooks).value_or(1);
+  const int status = RunCommandLine(request, hooks).value_or(1);
   SaveMainFrameSettings(profile);
-  if (hooks.saved) hooks.saved();
   theProgramServices.Stop();
   return status;
 }

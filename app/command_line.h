@@ -1,26 +1,73 @@
 #pragma once
-// The command line of FdatViewer:
+// The command line of FdatViewer, read once by ParseCommandLine for both
+// programs (app/main.cpp and app/desktop_main.cpp):
 //   help | Help | ? | /?        the usage message
 //   -d JOB.fdat                 shapefiles beside the job log (JOB*.shp)
 //   -x JOB.fdat                 the XML export beside the job log (JOB.xml)
 //   --pdf OUT.pdf JOB.fdat      the whole report as a PDF, one sheet a page
-// Messages go through the program services' message boxes (standard error
-// without a window). Anything else is for the desktop window.
-
+//   --register-desktop          registers the program with the desktop
+// These run without a window; their messages go through the program
+// services' message boxes (standard error without a window). Anything else
+// is a request for the desktop window (ShellRequest below).
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/profile_settings.h"
+
 class CFdatViewerDoc;
 class KFX_UserProfile;
+
+// A request for the desktop window (app/fdat_viewer_app.h):
+//   (nothing)                          the main window, no document
+//   PATH                               the main window with the job log open
+//   /p PATH                            prints the job log on the default printer and ends
+//   /pt PATH PRINTER DRIVER PORT       prints it on the named printer and ends
+//   /es PATH                           exports its shapefiles beside it and ends
+//   /dde                               hidden, waiting for commands from the desktop
+// Flags start with "-" (or "/" for the four above, since paths start with
+// "/"); flags that mean nothing here are ignored.
+struct ShellRequest {
+  enum class Kind { Nothing, Open, Print, PrintTo, Shape, Dde };
+  Kind kind = Kind::Nothing;
+  std::string path;
+  std::string printer, driver, port;
+};
+
+// What the arguments ask the program to do.
+struct ProgramRequest {
+  enum class Kind {
+    Usage,            // help, Help, ?, /?
+    ShapeExport,      // -d JOB
+    XmlExport,        // -x JOB
+    PdfExport,        // --pdf OUTPUT JOB
+    RegisterDesktop,  // --register-desktop
+    Shell,            // anything else: `shell` says what
+  };
+  Kind kind = Kind::Shell;
+  std::string job;     // the job log of an export
+  std::string output;  // the PDF of --pdf
+  ShellRequest shell;  // for Kind::Shell
+  std::string commandLine;  // the arguments joined by blanks, as the log names the run
+
+  // Runs without a window: the usage message and the exports.
+  bool IsCommandLine() const;
+  // Needs the desktop program (the toolkit): the PDF (its fonts), the
+  // desktop registration and the window. The usage message and the -d and
+  // -x exports run in the program without the toolkit.
+  bool NeedsDesktop() const;
+};
+
+// The one reading of the command line (without the program's name).
+ProgramRequest ParseCommandLine(const std::vector<std::string>& args);
+// The desktop window's part of it, for arguments that are no command-line
+// request.
+ShellRequest ParseShellRequest(const std::vector<std::string>& args);
 
 struct CommandLineHooks {
   // Writes the document's report as a PDF; false when it could not.
   std::function<bool(CFdatViewerDoc& document, const std::string& output)> writePdf;
-  // Runs at the end of RunCommandLineProgram, once the settings are saved,
-  // while the program services still run.
-  std::function<void()> saved;
 };
 
 // A file's name is the bytes the file system holds, which need not be UTF-8:
@@ -36,48 +83,29 @@ std::string FileNameOf(const std::string& path);
 // The usage message, lines joined by line breaks.
 std::string UsageText();
 
-// The default layout of the program for the current language, beside the
-// program (the English one when the language's is missing).
-std::string LanguageDefaultLayoutPath();
-// The layout to open reports with: the profile's when it names a layout of
-// the user's own, else the program's for the current language. A profile
-// that names one of the program's own layouts (as the first run writes it)
-// names none of the user's.
-std::string DefaultLayoutPath(KFX_UserProfile& profile);
-// Whether `path` is one of the program's own default layouts: beside this
-// program, or beside another copy of it.
-bool IsProgramLayout(const std::string& path);
-// What the profile keeps for the layout in use: the user's own layout, or
-// nothing for one of the program's (whose folder, for a copy run from
-// shared media, others may change).
-std::string ProfileLayoutValue(const std::string& layout);
-
 // Prepares the master report as the main window does at start: the report
 // settings, the units and the default layout from the profile (the layout
 // beside the program unless the profile names another).
 void PrepareMasterReport(KFX_UserProfile& profile);
 
-// Whether the arguments are a command-line request (help, -d, -x or --pdf
-// with their paths); anything else is for the desktop window.
-bool IsCommandLineRequest(const std::vector<std::string>& args);
-
 // Tells the user, through the program services' message, that the settings
 // file was damaged and where it was kept, once after it happened.
 void ReportDamagedSettings();
 
-// Writes what the main window writes when it goes (the edit mode, the
-// user's own default layout or none, the units, the report settings), as a
-// command-line run does at its end.
+// Writes what the main window writes when it goes (SaveProfileSettings with
+// the layout and the units of the run), as a command-line run does at its
+// end.
 void SaveMainFrameSettings(KFX_UserProfile& profile);
 
 // Runs a command-line request as a program of its own: starts the program
 // services for it, prepares the master report from the profile, runs the
 // request and saves what the main window saves when it goes. The language
 // and the graphics are the caller's. Returns the exit status.
-int RunCommandLineProgram(const std::vector<std::string>& args, KFX_UserProfile& profile,
-                          const CommandLineHooks& hooks);
+// `request` must be a command-line request (IsCommandLine).
+int RunCommandLineProgram(const ProgramRequest& request, KFX_UserProfile& profile, const CommandLineHooks& hooks);
 
 // Runs a command-line request. Returns the exit status (0 when the export
-// was written, 1 otherwise), or nothing when the arguments are not a
+// was written, 1 otherwise), or nothing when the request is not a
 // command-line request.
+std::optional<int> RunCommandLine(const ProgramRequest& request, const CommandLineHooks& hooks);
 std::optional<int> RunCommandLine(const std::vector<std::string>& args, const CommandLineHooks& hooks);

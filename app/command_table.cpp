@@ -46,8 +46,6 @@ void Close(T t) { t.frame->FileClose(); }
 void ExportShape(T t) { t.view->ExportShapeWithDialog(); }
 void ExportXml(T t) { t.view->ExportXmlWithDialog(); }
 void ExportPdf(T t) { t.view->ExportPdfWithDialog(); }
-void ExportShapeDirect(T t) { t.view->ExportShapeDirect(); }
-void ExportXmlDirect(T t) { t.view->ExportXmlDirect(); }
 void Print(T t) { t.view->Print(); }
 void PrintPreview(T t) { t.view->PrintPreview(); }
 void PrintSetup(T t) { t.frame->PrintSetup(); }
@@ -99,8 +97,6 @@ const std::vector<CommandRecord> kCommands = {
   {cmd::kExportShape, IDS_ITEM_SHAPE_FILE, IDS_SHAPE_FILE, "", "", nullptr, IDS_TIP_SHAPE_FILE, ExportShape, HasReport, nullptr, false},
   {cmd::kExportXml, IDS_ITEM_XML_FILE, IDS_XML_FILE, "", "", nullptr, IDS_TIP_XML_FILE, ExportXml, HasReport, nullptr, false},
   {cmd::kExportPdf, IDS_ITEM_PDF_FILE, 0, "", "", nullptr, IDS_TIP_PDF_FILE, ExportPdf, HasReport, nullptr, false},
-  {cmd::kExportShapeDirect, 0, 0, "", "", nullptr, 0, ExportShapeDirect, HasReport, nullptr, false},
-  {cmd::kExportXmlDirect, 0, 0, "", "", nullptr, 0, ExportXmlDirect, HasReport, nullptr, false},
   {cmd::kFilePrint, IDS_ITEM_PRINT, IDS_MENU_PRINT, "", "Ctrl+P", "document-print", IDS_TIP_PRINT, Print, HasView, nullptr, false},
   {cmd::kFilePrintPreview, IDS_ITEM_PRINT_PREVIEW, IDS_MENU_PRINT_PREVIEW, "", "", "document-print-preview", IDS_TIP_PRINT_PREVIEW, PrintPreview, HasView, nullptr, false},
   {cmd::kFilePrintSetup, IDS_ITEM_PRINT_SETUP, IDS_MENU_PRINT_SETUP, "", "", nullptr, IDS_TIP_PRINT_SETUP, PrintSetup, nullptr, nullptr, false},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/dialogs/language_library.h"
 #include "app/fdat_viewer_app.h"
+#include "app/language_library.h"
 #include "app/pdf_report.h"
 #include "app/shell_registration.h"
 #include "platform/program_paths.h"
@@ -20,14 +20,14 @@
 #include "platform/qt/qt_user_profile.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const ProgramRequest request = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // A write beyond the file size limit fails with EFBIG and is reported like
   // any other failed write, instead of ending the program on the spot.
   std::signal(SIGXFSZ, SIG_IGN);
   // The home installer registers the program it installed with the desktop.
-  if (args.size() == 1 && args[0] == "--register-desktop")
+  if (request.kind == ProgramRequest::Kind::RegisterDesktop)
     return RunDesktopRegistration(QByteArray::fromStdString(KFX_ProgramPath()));
-  if (!IsCommandLineRequest(args)) return RunDesktop(argc, argv, args);
+  if (!request.IsCommandLine()) return RunDesktop(argc, argv, request.shell);
 
   // The language library the settings name, for the usage message and the
   // exports' messages.
@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
   // Fonts need the GUI runtime (offscreen without a display); the exports
   // without pages do not.
   std::unique_ptr<KFX_QtGuiRuntime> gui;
-  if (args[0] == "--pdf") gui = std::make_unique<KFX_QtGuiRuntime>();
+  if (request.kind == ProgramRequest::Kind::PdfExport) gui = std::make_unique<KFX_QtGuiRuntime>();
   KFX_QtGraphics graphics;
   KFX_SetGraphics(&graphics);
   KFX_QtUserProfile profile;
   CommandLineHooks hooks;
   hooks.writePdf = WriteReportPdf;
-  const int status = RunCommandLineProgram(args, profile, hooks);
+  const int status = RunCommandLineProgram(request, profile, hooks);
   KFX_SetGraphics(nullptr);
   return status;
 }

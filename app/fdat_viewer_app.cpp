@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
 #include "app/qt_message_box.h"
@@ -25,54 +25,11 @@
 #include "core/c_number.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
-#include "platform/qt/qt_graphics.h"
+#include "platform/desktop_session.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
+#include "platform/qt/qt_graphics.h"
 #include "platform/qt/qt_user_profile.h"
-
-ShellRequest ParseShellRequest(const std::vector<std::string>& args) {
-  ShellRequest request;
-  bool printTo = false, print = false, shape = false, dde = false;
-  std::vector<std::string> params;
-  for (const std::string& arg : args) {
-    // Paths start with "/" here, so a "/" flag is only one of the known ones.
-    const bool known = arg == "/p" || arg == "/pt" || arg == "/es" || arg == "/dde";
-    if (arg.size() > 1 && (arg[0] == '-' || known)) {
-      const std::string flag = arg.substr(1);
-      if (flag == "p") print = true;
-      else if (flag == "pt") printTo = true;
-      else if (flag == "es") shape = true;
-      else if (flag == "dde") dde = true;
-      // Anything else is not ours and is left alone.
-      continue;
-    }
-    params.push_back(arg);
-  }
-  if (!params.empty()) request.path = params[0];
-  if (printTo && params.size() >= 4) {
-    request.kind = ShellRequest::Kind::PrintTo;
-    request.printer = params[1];
-    request.driver = params[2];
-    request.port = params[3];
-  } else if ((print || printTo) && !request.path.empty()) {
-    request.kind = ShellRequest::Kind::Print;
-  } else if (shape && !request.path.empty()) {
-    request.kind = ShellRequest::Kind::Shape;
-  } else if (!request.path.empty()) {
-    request.kind = ShellRequest::Kind::Open;
-  } else if (dde) {
-    request.kind = ShellRequest::Kind::Dde;
-  }
-  return request;
-}
-
-namespace {
-
-bool HasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-}  // namespace
 
 std::optional<std::string> UnknownPrinterMessage(const ShellRequest& request) {
   if (request.kind != ShellRequest::Kind::PrintTo) return std::nullopt;
@@ -165,10 +122,9 @@ void RegisterWithTheDesktop() {
 
 }  // namespace
 
-int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
+int RunDesktop(int argc, char** argv, const ShellRequest& request) {
   // The language library the settings name gives every text from here on.
   CLanguageScope language;
-  const ShellRequest request = ParseShellRequest(args);
   const std::optional<ShellCommand> command = CommandOf(request);
   // A viewer that runs already takes the job log.
   if (const std::optional<int> answer = Forward(command)) return *answer;
@@ -176,7 +132,7 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   // Started for one print or export: carry it out and end.
   const bool oneCommand = request.kind == ShellRequest::Kind::Print || request.kind == ShellRequest::Kind::PrintTo ||
                           request.kind == ShellRequest::Kind::Shape;
-  const bool display = HasDisplay();
+  const bool display = KFX_HasDisplay();
   if (!display) {
     if (!oneCommand) {
       theProgramServices.ShowMessage(
@@ -190,8 +146,8 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("FdatViewer"));
-  QApplication::setOrganizationName(QStringLiteral("Talvo"));
+  QApplication::setApplicationName(QString::fromLatin1(kfx_identity::kApplication));
+  QApplication::setOrganizationName(QString::fromLatin1(kfx_identity::kOrganisation));
   QApplication::setApplicationVersion(QStringLiteral(FDAT_VERSION));
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
     QIcon::setThemeName(QStringLiteral("Adwaita"));

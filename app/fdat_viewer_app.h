@@ -1,34 +1,17 @@
 #pragma once
-
-#include <optional>
-#include <string>
-// CFdatViewerApp: the desktop side of FdatViewer's start-up. Everything on
-// the command line that is not a command-line export is a shell request:
-//   (nothing)                          the main window, no document
-//   PATH                               the main window with the job log open
-//   /p PATH                            prints the job log on the default printer and ends
-//   /pt PATH PRINTER DRIVER PORT       prints it on the named printer and ends
-//   /es PATH                           exports its shapefiles beside it and ends
-//   /dde                               hidden, waiting for commands from the desktop
-// Flags start with "-" (or "/" for the four above, since paths start with
-// "/"); flags that mean nothing here are ignored.
+// CFdatViewerApp: the desktop side of FdatViewer's start-up, for the
+// requests of the command line that are not command-line exports (a
+// ShellRequest, app/command_line.h).
 //
 // A request with a path is first handed to a viewer that runs already
 // (app/shell_channel.h); the launch then ends with that viewer's answer
 // (0 when it was carried out, 1 otherwise). A viewer that shows its window,
 // and one started with /dde, takes the commands of later launches.
 
+#include <optional>
 #include <string>
-#include <vector>
 
-struct ShellRequest {
-  enum class Kind { Nothing, Open, Print, PrintTo, Shape, Dde };
-  Kind kind = Kind::Nothing;
-  std::string path;
-  std::string printer, driver, port;
-};
-
-ShellRequest ParseShellRequest(const std::vector<std::string>& args);
+#include "app/command_line.h"
 
 class CFdatViewerMDI;
 // For a PrintTo request whose printer the print system does not know: the
@@ -43,4 +26,4 @@ int PrintJob(CFdatViewerMDI& frame, const ShellRequest& request);
 // the event loop until the window closes. The exit status. Without a display
 // only the print requests run (offscreen); anything else says that the
 // window needs a display and fails.
-int RunDesktop(int argc, char** argv, const std::vector<std::string>& args);
+int RunDesktop(int argc, char** argv, const ShellRequest& request);

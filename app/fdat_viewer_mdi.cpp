@@ -44,6 +44,8 @@
 #include "core/c_number.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "platform/files.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
@@ -56,10 +58,7 @@ QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.c_str
 std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // Paths stay bytes (see AbsolutePath).
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsFile(const std::string& path) { return KFX_IsRegularFile(path); }
 
 // The default layout beside the program in the current language.
 std::string ProgramLayoutPath() { return LanguageDefaultLayoutPath(); }
@@ -74,10 +73,14 @@ std::string CanonicalPath(const std::string& path, const std::string& otherwise)
   return canonical;
 }
 
-const char* kRecentSection = "Recent File List";
-// The main window's place, as saveGeometry and saveState give it, written
-// as hexadecimal digits: a plain value every reader of the profile reads.
-const char* kPlaceSection = "MainFrame";
+using kfx_identity::kRecentSection;
+// The main window's place (kfx_identity::kPlaceSection), as saveGeometry
+// and saveState give it, written as hexadecimal digits: a plain value every
+// reader of the profile reads.
+using kfx_identity::kPlaceSection;
+using kfx_identity::kGeometryEntry;
+using kfx_identity::kStateEntry;
+using kfx_identity::kRecentEntryPrefix;
 const QSize kFirstSize(1100, 850);
 
 // The frame the window system draws around a top-level window: its own once
@@ -126,7 +129,7 @@ void FitToScreen(QWidget& window, QSize size, bool centre) {
 CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
     : QMainWindow(parent), profile_(profile), printer_(QPrinter::HighResolution) {
   KFX_ConfigFile& config = theProgramServices.GetConfigFile();
-  LoadReportSettings(config);
+  const ProfileSettings settings = LoadProfileSettings(profile_);
 
   setObjectName(QStringLiteral("CFdatViewerMDI"));
   setWindowTitle(KFX_FromWindows1252(KFX_LoadString(IDS_APP_TITLE)));
@@ -146,14 +149,14 @@ CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
   });
 
   // The default layout and the units of the user's profile.
-  layoutPath_ = ::DefaultLayoutPath(profile_);
-  units_ = profile_.GetInt("Units", "Default", 0);
+  layoutPath_ = settings.layout;
+  units_ = settings.units;
   TheMasterReport().SetUnits(units_);
   LoadDefaultLayout();
 
   editMode_ = menuEditMode_ = config.GetBool("Edit.Mode", false, false);
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const std::string path = profile_.GetString(kRecentSection, ("File" + std::to_string(i)).c_str(), "");
+    const std::string path = profile_.GetString(kRecentSection, (kRecentEntryPrefix + std::to_string(i)).c_str(), "");
     if (!path.empty()) recent_.push_back(path);
   }
   BuildMenus();
@@ -177,7 +180,7 @@ CFdatViewerMDI::CFdatViewerMDI(KFX_UserProfile& profile, QWidget* parent)
 
 void CFdatViewerMDI::RestorePlace() {
   const QByteArray geometry =
-      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, "Geometry", "")));
+      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, kGeometryEntry, "")));
   // A place the window system cannot give back (another screen, a damaged
   // value) leaves the first one; Qt brings a saved place onto the screen.
   if (geometry.isEmpty() || !restoreGeometry(geometry)) {
@@ -185,7 +188,7 @@ void CFdatViewerMDI::RestorePlace() {
     firstPlace_ = QRect(pos(), size());
   }
   const QByteArray state =
-      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, "State", "")));
+      QByteArray::fromHex(QByteArray::fromStdString(profile_.GetString(kPlaceSection, kStateEntry, "")));
   if (!state.isEmpty()) restoreState(state);
 }
 
@@ -200,21 +203,12 @@ CFdatViewerMDI::~CFdatViewerMDI() {
 void CFdatViewerMDI::SaveSettings() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
-  config.SetBool("Edit.Mode", editMode_);
-  // A layout of the user's own that could not be found this time (on a
-  // share not mounted, say) stays the user's choice.
-  const std::string named = profile_.GetString("Layout", "Default", "");
-  const std::string kept = ProfileLayoutValue(layoutPath_);
-  profile_.SetString("Layout", "Default",
-                     kept.empty() && !named.empty() && !IsProgramLayout(named) && !IsFile(named) ? named : kept);
-  profile_.SetInt("Units", "Default", units_);
-  SaveReportSettings(config);
+  SaveProfileSettings(profile_, layoutPath_, units_, editMode_);
   // A window that never showed (a print or an export from the desktop)
   // leaves the place the user gave it.
   if (shown_) {
-    profile_.SetString(kPlaceSection, "Geometry", saveGeometry().toHex().toStdString());
-    profile_.SetString(kPlaceSection, "State", saveState().toHex().toStdString());
+    profile_.SetString(kPlaceSection, kGeometryEntry, saveGeometry().toHex().toStdString());
+    profile_.SetString(kPlaceSection, kStateEntry, saveState().toHex().toStdString());
   }
 }
 
@@ -255,7 +249,7 @@ std::string CFdatViewerMDI::CommandLine() const {
 void CFdatViewerMDI::CreateActions() {
   for (const CommandRecord& command : CommandTable()) {
     QAction* action = MakeCommandAction(command, this, menuEditMode_);
-    if (command.id == cmd::kEditMode || command.id == cmd::kExportShapeDirect || command.id == cmd::kExportXmlDirect) {
+    if (command.id == cmd::kEditMode) {
       action->setShortcutContext(Qt::ApplicationShortcut);
     } else {
       action->setShortcutContext(Qt::WindowShortcut);
@@ -532,14 +526,14 @@ void CFdatViewerMDI::AddRecentFile(const std::string& path) {
   recent_.insert(recent_.begin(), path);
   if (recent_.size() > kRecentFiles) recent_.resize(kRecentFiles);
   for (int i = 0; i < kRecentFiles; ++i)
-    profile_.SetString(kRecentSection, ("File" + std::to_string(i + 1)).c_str(), i < static_cast<int>(recent_.size()) ? recent_[i] : "");
+    profile_.SetString(kRecentSection, (kRecentEntryPrefix + std::to_string(i + 1)).c_str(), i < static_cast<int>(recent_.size()) ? recent_[i] : "");
   BuildMenus();
 }
 
 void CFdatViewerMDI::RemoveRecentFile(const std::string& path) {
   if (std::erase(recent_, path) == 0) return;
   for (int i = 0; i < kRecentFiles; ++i)
-    profile_.SetString(kRecentSection, ("File" + std::to_string(i + 1)).c_str(), i < static_cast<int>(recent_.size()) ? recent_[i] : "");
+    profile_.SetString(kRecentSection, (kRecentEntryPrefix + std::to_string(i + 1)).c_str(), i < static_cast<int>(recent_.size()) ? recent_[i] : "");
   BuildMenus();
 }
 

@@ -15,28 +15,26 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/dialogs/language_library.h"
-#include "core/program_services.h"
+#include "app/language_library.h"
 #include "platform/posix/ini_profile.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 
 namespace {
 
-int RunHere(const std::vector<std::string>& args, KFX_IniProfile& profile) {
+int RunHere(const ProgramRequest& request, KFX_IniProfile& profile) {
   // The language library the settings name, for the usage message and the
   // exports' messages.
   CLanguageScope language;
-  CommandLineHooks hooks;
-  // The run writes nothing the profile does not hold already.
-  hooks.saved = [&profile] {
-    if (profile.Changed()) theProgramServices.DebugPrint("The profile was left as it was.");
-  };
-  return RunCommandLineProgram(args, profile, hooks);
+  // The run writes back only what the profile holds already (the reader
+  // keeps a value set in memory).
+  return RunCommandLineProgram(request, profile, CommandLineHooks());
 }
 
 int StartDesktopProgram(char** argv) {
   const std::string program = KFX_ExecutablePath();
-  const std::string desktop = KFX_DesktopProgramPathFor(program.empty() ? std::string("FdatViewer") : program);
+  const std::string desktop =
+      KFX_DesktopProgramPathFor(program.empty() ? std::string(kfx_identity::kApplication) : program);
   ::execv(desktop.c_str(), argv);
   const int error = errno;
   std::fprintf(stderr, "FdatViewer: the desktop program %s could not be started: %s\n", desktop.c_str(),
@@ -47,13 +45,15 @@ int StartDesktopProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ProgramRequest request = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // A write beyond the file size limit fails with EFBIG and is reported like
   // any other failed write, instead of ending the program on the spot.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (IsCommandLineRequest(args) && args[0] != "--pdf") {
+  if (!request.NeedsDesktop()) {
+    using namespace kfx_identity;
     KFX_IniProfile profile;
-    if (profile.Holds("Layout", "Default") && profile.HoldsInt("Units", "Default")) return RunHere(args, profile);
+    if (profile.Holds(kLayoutSection, kDefaultEntry) && profile.HoldsInt(kUnitsSection, kDefaultEntry))
+      return RunHere(request, profile);
   }
   return StartDesktopProgram(argv);
 }

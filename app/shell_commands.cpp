@@ -23,6 +23,7 @@
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ std::optional<std::string> CShellCommands::JobLogPath(const QByteArray& path) {
   if (!resolved) return std::nullopt;
   const std::string canonical = resolved;
   std::free(resolved);
-  struct stat st;
-  if (::stat(canonical.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!KFX_IsRegularFile(canonical)) return std::nullopt;
   static constexpr char kExtension[] = ".fdat";
   const size_t extension = sizeof kExtension - 1;
   const std::string name = canonical.substr(canonical.rfind('/') + 1);

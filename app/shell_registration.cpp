@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/program_services.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -190,9 +191,11 @@ void RunTool(const QString& name, const QString& folder) {
 }  // namespace
 
 QString UserDataHome() {
-  const QString data = qEnvironmentVariable("XDG_DATA_HOME");
-  if (!data.isEmpty() && QDir::isAbsolutePath(data)) return QDir::cleanPath(data);
-  return QDir::homePath() + QStringLiteral("/.local/share");
+  const std::string data = KFX_UserDataFolder();
+  // Without HOME (and without an absolute XDG_DATA_HOME) the toolkit's idea
+  // of the home folder stands in.
+  if (data.empty()) return QDir::homePath() + QStringLiteral("/.local/share");
+  return QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(data)));
 }
 
 bool RunsFromSystemInstall(const QString& programPath) {

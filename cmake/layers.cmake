@@ -8,6 +8,7 @@
 #   core < joblog < coverage < jobdata < export, report      the engine
 #   (export and report side by side: neither sees the other)
 #   platform/qt                                              Qt implementations
+#   xml                  the XML files of the job data history (TinyXML)
 #   edit                 the job data history and the edit wizard (Qt Widgets)
 #   app                  the viewer: document, command line, windows (Qt Widgets)
 #   setup                the language launcher, a program of its own

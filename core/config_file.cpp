@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "platform/files.h"
 #include "platform/posix/replace_file.h"
 #include "platform/posix/write_all.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 
 namespace {
@@ -95,12 +97,12 @@ std::string KFX_WritableProgramFolder() {
   if (KFX_FolderIsWritable(folder)) return folder;
   std::string config = KFX_UserConfigFolder();
   if (config.empty()) return folder;
-  return config + "/Talvo/";
+  return config + "/" + kfx_identity::kConfigFolder + "/";
 }
 
 std::string KFX_ProgramFilePath(const char* extension) {
   std::string exe = KFX_ProgramPath();
-  if (exe.empty()) exe = "FdatViewer";
+  if (exe.empty()) exe = kfx_identity::kApplication;
   std::string name = KFX_ReplaceExtension(exe.substr(exe.rfind('/') + 1), extension);
   return KFX_WritableProgramFolder() + name;
 }
@@ -118,8 +120,8 @@ bool KFX_ConfigFile::Load(std::string& text, std::string* stored) {
   text.clear();
   if (stored) stored->clear();
   if (fileName_.empty()) return false;
-  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  KFX_FileText file = KFX_ReadFileToString(fileName_, kMaxFileSize);
+  if (file.result == KFX_FileText::Result::Missing && file.error == ENOENT) {
     // The first use creates the file (and, for the per-user fallback, its folder).
     if (createFolder_) KFX_MakeFolders(FolderOf(fileName_));
     int created = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -127,22 +129,8 @@ bool KFX_ConfigFile::Load(std::string& text, std::string* stored) {
     ::close(created);
     return true;
   }
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
-    ::close(fd);
-    return false;
-  }
-  text.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  text.resize(got);
+  if (file.result != KFX_FileText::Result::Read) return false;
+  text = std::move(file.text);
   if (!IsText(text)) {
     // Kept aside for the user to look at; the settings start again from
     // their defaults instead of silently losing what follows the damage.
@@ -317,11 +305,11 @@ bool KFX_ConfigFile::SetColor(const char* key, uint32_t value) {
                             .c_str());
 }
 
-bool KFX_ConfigFile::KeyExists(const char* text) {
-  if (!text) return false;
+bool KFX_ConfigFile::KeyExists(const char* key) {
+  if (!key || !*key) return false;
   std::string content;
   if (!Load(content)) return false;
-  return FindNoCase(content, text) != std::string::npos;
+  return FindKeyLine(content, key) != std::string::npos;
 }
 
 std::string KFX_ConfigFile::TakeDamagedCopyPath() { return std::exchange(DamagedCopy(), std::string()); }

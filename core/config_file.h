@@ -54,8 +54,9 @@ class KFX_ConfigFile {
   bool SetDouble(const char* key, double value);
   bool SetColor(const char* key, uint32_t value);
 
-  // True when `text` occurs anywhere in the file, without regard to case.
-  bool KeyExists(const char* text);
+  // True when the file holds an entry of `key`, matched as the reads match
+  // it: the whole key, at the start of a line, without regard to case.
+  bool KeyExists(const char* key);
 
   // The name under which a damaged settings file was kept aside since the
   // last call (by any store of this process); empty when none was.

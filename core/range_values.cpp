@@ -146,73 +146,68 @@ double KFX_Angle::Normalise(double radians, int mode) {
 void KFX_Angle::Normalise(int mode) { SetValue(Normalise(value_, mode)); }
 
 // ---------------------------------------------------------------------------
-// KFX_Latitude
+// KFX_BoundedAngle: KFX_Latitude and KFX_Longitude
 
-KFX_Latitude::KFX_Latitude(double radians) { SetValue(radians); }
+const double KFX_LatitudeBounds::kLimit = kHalfPi;
+const double KFX_LongitudeBounds::kLimit = kPi;
 
-KFX_Latitude::KFX_Latitude(const char* text) { SetFromString(text); }
+template <typename Bounds>
+KFX_BoundedAngle<Bounds>::KFX_BoundedAngle(double radians) {
+  SetValue(radians);
+}
 
-KFX_Latitude::KFX_Latitude(const KFX_BaseDouble& other) { SetValue(other.GetValue()); }
+template <typename Bounds>
+KFX_BoundedAngle<Bounds>::KFX_BoundedAngle(const char* text) {
+  SetFromString(text);
+}
 
-KFX_Latitude::KFX_Latitude(const KFX_Latitude& other) : KFX_BaseDouble() { SetValue(other.value_); }
+template <typename Bounds>
+KFX_BoundedAngle<Bounds>::KFX_BoundedAngle(const KFX_BaseDouble& other) {
+  SetValue(other.GetValue());
+}
 
-KFX_Latitude::~KFX_Latitude() = default;
+template <typename Bounds>
+KFX_BoundedAngle<Bounds>::KFX_BoundedAngle(const KFX_BoundedAngle& other) : KFX_BaseDouble() {
+  SetValue(other.value_);
+}
 
-void KFX_Latitude::Assign(const KFX_BaseDouble& other) { SetValue(other.GetValue()); }
+template <typename Bounds>
+KFX_BoundedAngle<Bounds>::~KFX_BoundedAngle() = default;
 
-void KFX_Latitude::Assign(double value) { SetValue(value); }
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::Assign(const KFX_BaseDouble& other) {
+  SetValue(other.GetValue());
+}
 
-void KFX_Latitude::SetFromString(const char* text) { SetValue(ParseWith(KFX_AngleString(), text)); }
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::Assign(double value) {
+  SetValue(value);
+}
 
-void KFX_Latitude::SetValue(double radians) {
-  if (radians < -kHalfPi || radians > kHalfPi) {
-    value_ = KFX_Angle::Normalise(radians, 3);
-    KFX_Error("Invalid Latitude: ", NonCritical, "KFX_Latitude", __LINE__, "KFX_Latitude").Report();
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::SetFromString(const char* text) {
+  SetValue(ParseWith(KFX_AngleString(), text));
+}
+
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::SetValue(double radians) {
+  if (radians < -Bounds::kLimit || radians > Bounds::kLimit) {
+    value_ = KFX_Angle::Normalise(radians, Bounds::kFoldMode);
+    KFX_Error(Bounds::kReport, NonCritical, Bounds::kModule, __LINE__, Bounds::kModule).Report();
     return;
   }
   value_ = radians;
 }
 
-void KFX_Latitude::ToString(char* buffer, int size, const KFX_BaseString* format) const {
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::ToString(char* buffer, int size, const KFX_BaseString* format) const {
   KFX_BaseDouble::ToString(buffer, size, format);
 }
 
-void KFX_Latitude::ToString(char* buffer, int size, const KFX_AngleString* format) const {
-  PrintAngle(value_, buffer, size, format, 1);
+template <typename Bounds>
+void KFX_BoundedAngle<Bounds>::ToString(char* buffer, int size, const KFX_AngleString* format) const {
+  PrintAngle(value_, buffer, size, format, Bounds::kPrintType);
 }
 
-// ---------------------------------------------------------------------------
-// KFX_Longitude
-
-KFX_Longitude::KFX_Longitude(double radians) { SetValue(radians); }
-
-KFX_Longitude::KFX_Longitude(const char* text) { SetFromString(text); }
-
-KFX_Longitude::KFX_Longitude(const KFX_BaseDouble& other) { SetValue(other.GetValue()); }
-
-KFX_Longitude::KFX_Longitude(const KFX_Longitude& other) : KFX_BaseDouble() { SetValue(other.value_); }
-
-KFX_Longitude::~KFX_Longitude() = default;
-
-void KFX_Longitude::Assign(const KFX_BaseDouble& other) { SetValue(other.GetValue()); }
-
-void KFX_Longitude::Assign(double value) { SetValue(value); }
-
-void KFX_Longitude::SetFromString(const char* text) { SetValue(ParseWith(KFX_AngleString(), text)); }
-
-void KFX_Longitude::SetValue(double radians) {
-  if (radians < -kPi || radians > kPi) {
-    value_ = KFX_Angle::Normalise(radians, 2);
-    KFX_Error("Invalid Longitude: ", NonCritical, "KFX_Longitude", __LINE__, "KFX_Longitude").Report();
-    return;
-  }
-  value_ = radians;
-}
-
-void KFX_Longitude::ToString(char* buffer, int size, const KFX_BaseString* format) const {
-  KFX_BaseDouble::ToString(buffer, size, format);
-}
-
-void KFX_Longitude::ToString(char* buffer, int size, const KFX_AngleString* format) const {
-  PrintAngle(value_, buffer, size, format, 2);
-}
+template class KFX_BoundedAngle<KFX_LatitudeBounds>;
+template class KFX_BoundedAngle<KFX_LongitudeBounds>;

@@ -4,8 +4,8 @@
 //
 //   KFX_BaseDouble  any value
 //   KFX_Angle       radians, -2 pi to 2 pi
-//   KFX_Latitude    radians, -pi/2 to pi/2
-//   KFX_Longitude   radians, -pi to pi
+//   KFX_Latitude    radians, -pi/2 to pi/2   (KFX_BoundedAngle, one template
+//   KFX_Longitude   radians, -pi to pi        for both)
 //
 // A value outside its range (both ends are inside) is folded back with
 // KFX_Angle::Normalise (period 2 pi, pi/2 and pi respectively) and reported as
@@ -81,17 +81,21 @@ class KFX_Angle : public KFX_BaseDouble {
   void Normalise(int mode);
 };
 
-// KFX_Latitude: radians, -pi/2 to pi/2. ToString without a formatter prints
-// degrees, minutes and seconds with N or S, e.g. N44°30'16.188252".
-class KFX_Latitude : public KFX_BaseDouble {
+// KFX_BoundedAngle: radians within [-Bounds::kLimit, Bounds::kLimit], folded
+// back with KFX_Angle::Normalise(Bounds::kFoldMode) when outside and reported
+// as Bounds::kReport from the module Bounds::kModule. ToString without a
+// formatter prints degrees, minutes and seconds with the hemisphere letters
+// of the angle formatter type Bounds::kPrintType.
+template <typename Bounds>
+class KFX_BoundedAngle : public KFX_BaseDouble {
  public:
-  KFX_Latitude() = default;
-  explicit KFX_Latitude(double radians);
-  explicit KFX_Latitude(const char* text);
-  explicit KFX_Latitude(const KFX_BaseDouble& other);
-  KFX_Latitude(const KFX_Latitude& other);
-  KFX_Latitude& operator=(const KFX_Latitude& other) = default;
-  ~KFX_Latitude() override;
+  KFX_BoundedAngle() = default;
+  explicit KFX_BoundedAngle(double radians);
+  explicit KFX_BoundedAngle(const char* text);
+  explicit KFX_BoundedAngle(const KFX_BaseDouble& other);
+  KFX_BoundedAngle(const KFX_BoundedAngle& other);
+  KFX_BoundedAngle& operator=(const KFX_BoundedAngle& other) = default;
+  ~KFX_BoundedAngle() override;
 
   void Assign(const KFX_BaseDouble& other) override;
   void Assign(double value) override;
@@ -101,22 +105,25 @@ class KFX_Latitude : public KFX_BaseDouble {
   void ToString(char* buffer, int size, const KFX_AngleString* format = nullptr) const;
 };
 
-// KFX_Longitude: radians, -pi to pi. ToString without a formatter prints
-// degrees (three digits), minutes and seconds with E or W.
-class KFX_Longitude : public KFX_BaseDouble {
- public:
-  KFX_Longitude() = default;
-  explicit KFX_Longitude(double radians);
-  explicit KFX_Longitude(const char* text);
-  explicit KFX_Longitude(const KFX_BaseDouble& other);
-  KFX_Longitude(const KFX_Longitude& other);
-  KFX_Longitude& operator=(const KFX_Longitude& other) = default;
-  ~KFX_Longitude() override;
-
-  void Assign(const KFX_BaseDouble& other) override;
-  void Assign(double value) override;
-  void SetFromString(const char* text) override;
-  void SetValue(double radians) override;
-  void ToString(char* buffer, int size, const KFX_BaseString* format) const override;
-  void ToString(char* buffer, int size, const KFX_AngleString* format = nullptr) const;
+// Latitude: -pi/2 to pi/2, e.g. N44°30'16.188252".
+struct KFX_LatitudeBounds {
+  static const double kLimit;
+  static constexpr int kFoldMode = 3;
+  static constexpr int kPrintType = 1;
+  static constexpr const char* kReport = "Invalid Latitude: ";
+  static constexpr const char* kModule = "KFX_Latitude";
 };
+// Longitude: -pi to pi, degrees with three digits and E or W.
+struct KFX_LongitudeBounds {
+  static const double kLimit;
+  static constexpr int kFoldMode = 2;
+  static constexpr int kPrintType = 2;
+  static constexpr const char* kReport = "Invalid Longitude: ";
+  static constexpr const char* kModule = "KFX_Longitude";
+};
+
+using KFX_Latitude = KFX_BoundedAngle<KFX_LatitudeBounds>;
+using KFX_Longitude = KFX_BoundedAngle<KFX_LongitudeBounds>;
+
+extern template class KFX_BoundedAngle<KFX_LatitudeBounds>;
+extern template class KFX_BoundedAngle<KFX_LongitudeBounds>;

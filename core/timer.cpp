@@ -3,7 +3,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "core/high_res_clock.h"
 #include "core/kfx_error.h"
 #include "core/message.h"
 
@@ -47,10 +46,8 @@ bool KFX_Timer::IsRunning() {
 void KFX_Timer::Run() {
   std::unique_lock<std::mutex> lock(lock_);
   while (running_) {
-    waitStart_ = KFX_HighResClock::Now();
     bool stopped = wake_.wait_for(lock, std::chrono::milliseconds(periodMs_), [this] { return !running_; });
     if (stopped) break;
-    waitEnd_ = KFX_HighResClock::Now();
     if (oneShot_) running_ = false;
     lock.unlock();  // the post hook never runs under the timer's lock
     auto* message = new KFX_Message("Timer", name_);

@@ -41,6 +41,4 @@ class KFX_Timer {
   std::condition_variable wake_;
   bool running_ = false;  // guarded by lock_
   std::thread worker_;
-  int64_t waitStart_ = 0;  // tick counts of the last wait, guarded by lock_
-  int64_t waitEnd_ = 0;
 };

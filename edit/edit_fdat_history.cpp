@@ -15,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/posix/replace_file.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 #include "platform/windows1252.h"
 
@@ -451,7 +453,7 @@ void BuildEmptyHistory(TiXmlDocument& document) {
 
 std::string EditFdatHistory::DefaultPath() {
   const std::string data = KFX_UserDataFolder();
-  return data.empty() ? std::string() : data + "/Talvo/Fdat Viewer/fdatviewer.xml";
+  return data.empty() ? std::string() : data + "/" + kfx_identity::kHistoryFile;
 }
 
 EditFdatHistory::EditFdatHistory() : EditFdatHistory(DefaultPath()) {}
@@ -507,30 +509,12 @@ EditFdatHistory::FileState EditFdatHistory::ReadFile(TiXmlDocument& document, in
   // An empty file (a save cut short long ago) holds nothing to keep.
   if (st.st_size == 0) return FileState::kMissing;
   if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) return FileState::kDamaged;
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return FileState::kUnreadable;
-  }
-  std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!ok) errno = EINVAL;
-  char buffer[65536];
-  // One byte more than a history may hold tells a file that grew too large.
-  while (ok && text.size() <= kMaxFileBytes) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  *error = errno;
-  ::close(fd);
-  if (!ok) return FileState::kUnreadable;
-  if (!ParseHistory(text, document)) return FileState::kDamaged;
+  const KFX_FileText file = KFX_ReadFileToString(path_, kMaxFileBytes);
+  *error = file.result == KFX_FileText::Result::NotRegular ? EINVAL : file.error;
+  // A file that grew too large while it was read.
+  if (file.result == KFX_FileText::Result::TooLarge) return FileState::kDamaged;
+  if (file.result != KFX_FileText::Result::Read) return FileState::kUnreadable;
+  if (!ParseHistory(file.text, document)) return FileState::kDamaged;
   HoldTexts(&document);
   return FileState::kRead;
 }

@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "core/xml.h"
+#include "xml/xml.h"
 
 class QComboBox;
 

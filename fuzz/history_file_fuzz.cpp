@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/xml.h"
+#include "xml/xml.h"
 #include "edit/edit_fdat_history.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,7 +1,5 @@
 #include "jobdata/job_loader.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
@@ -14,6 +12,7 @@
 #include "jobdata/record_collector.h"
 #include "jobdata/report_binder.h"
 #include "joblog/fdat_input_file.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -167,8 +166,7 @@ bool Loader::Run(const char* path) {
   if (!resolved) return false;
   std::string fullPath = resolved;
   std::free(resolved);
-  struct stat st;
-  if (::stat(fullPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!KFX_IsRegularFile(fullPath)) return false;
   if (!in_.Open(fullPath.c_str())) return false;
   const std::string fileName = fullPath.substr(fullPath.rfind('/') + 1);
   const std::string prgName = Str(in_.ProgramName()), prgVersion = Str(in_.ProgramVersion());

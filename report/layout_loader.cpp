@@ -22,6 +22,7 @@
 #include "core/program_services.h"
 #include "core/string_code.h"
 #include "core/string_table.h"
+#include "platform/files.h"
 #include "report/template.h"
 
 namespace TALVO::REPORT {
@@ -116,11 +117,6 @@ class Record {
   KFX_ParseString& parser_;
   bool outOfRange_ = false;
 };
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The last field each record kind reads as a keyword or a font name; a
 // record that ends before it is skipped.
@@ -294,7 +290,7 @@ bool LoadLayout(TEMPLATE& report, const char* path) {
         std::string name = record.Text(7);
         if (!name.empty()) {
           std::string beside = folder + name;
-          item->SetImageFile(!folder.empty() && IsFile(beside) ? beside.c_str() : name.c_str());
+          item->SetImageFile(!folder.empty() && KFX_IsRegularFile(beside) ? beside.c_str() : name.c_str());
         }
         container->Add(std::move(item));
         break;

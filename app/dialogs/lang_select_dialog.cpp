@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/dialog_texts.h"
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"

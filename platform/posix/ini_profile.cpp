@@ -1,31 +1,16 @@
 #include "platform/posix/ini_profile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 
+#include "platform/files.h"
+#include "platform/program_identity.h"
 #include "platform/program_paths.h"
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& text) {
-  text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+// Larger than any profile the program writes; a larger file is not read.
+constexpr std::size_t kMaxProfileSize = 4 * 1024 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -91,14 +76,15 @@ std::string KeyOf(const char* section, const char* entry) { return std::string(s
 
 std::string KFX_IniProfile::UserProfilePath() {
   const std::string config = KFX_UserConfigFolder();
-  return config.empty() ? std::string() : config + "/Talvo/FdatViewer.conf";
+  return config.empty() ? std::string() : config + "/" + kfx_identity::kProfileFile;
 }
 
 KFX_IniProfile::KFX_IniProfile() : KFX_IniProfile(UserProfilePath()) {}
 
 KFX_IniProfile::KFX_IniProfile(const std::string& path) {
-  std::string text;
-  if (!path.empty() && ReadFile(path, text)) Parse(text);
+  if (path.empty()) return;
+  const KFX_FileText file = KFX_ReadFileToString(path, kMaxProfileSize);
+  if (file.result == KFX_FileText::Result::Read) Parse(file.text);
 }
 
 KFX_IniProfile KFX_IniProfile::FromText(const std::string& text) {

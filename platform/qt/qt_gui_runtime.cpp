@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "platform/desktop_session.h"
+
 namespace {
 
 // QGuiApplication keeps references to its arguments for its whole life.
@@ -28,9 +30,7 @@ void QuietStart(QtMsgType type, const QMessageLogContext& context, const QString
 
 KFX_QtGuiRuntime::KFX_QtGuiRuntime() {
   if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!KFX_HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
   g_previous = qInstallMessageHandler(QuietStart);
   app_ = std::make_unique<QGuiApplication>(g_argc, g_argv);
   qInstallMessageHandler(g_previous);

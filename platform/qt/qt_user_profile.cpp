@@ -3,13 +3,18 @@
 #include <QSettings>
 #include <QString>
 
+#include "platform/program_identity.h"
+
 namespace {
 
 QString Key(const char* section, const char* entry) {
   return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(entry);
 }
 
-QSettings Profile() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Talvo", "FdatViewer"); }
+QSettings Profile() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, kfx_identity::kOrganisation,
+                   kfx_identity::kApplication);
+}
 
 }  // namespace
 

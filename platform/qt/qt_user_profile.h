@@ -1,6 +1,6 @@
 #pragma once
 // The per-user profile in the platform's native settings store, under the
-// organisation "Talvo" and the application "FdatViewer".
+// organisation and the application of platform/program_identity.h.
 
 #include "platform/user_profile.h"
 

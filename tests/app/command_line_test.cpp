@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 #include "app/fdat_viewer_doc.h"
 #include "core/config_file.h"
 #include "app/master_report.h"
@@ -67,6 +67,69 @@ TEST_F(CommandLineTest, HelpWordsShowTheUsage) {
     EXPECT_FALSE(Run(other).has_value());
 }
 
+// One reading of the arguments decides for both programs: what to do, and
+// whether the program without the toolkit may do it.
+TEST(ParseCommandLineTest, EveryRequestAndWhichProgramRunsIt) {
+  using K = ProgramRequest::Kind;
+  using S = ShellRequest::Kind;
+  const struct {
+    std::vector<std::string> args;
+    K kind;
+    bool desktop;  // needs the desktop program
+    std::string job, output;
+    S shell;
+    std::string path, printer, driver, port;
+  } cases[] = {
+      {{"help"}, K::Usage, false, "", "", S::Nothing, "", "", "", ""},
+      {{"Help"}, K::Usage, false, "", "", S::Nothing, "", "", "", ""},
+      {{"?"}, K::Usage, false, "", "", S::Nothing, "", "", "", ""},
+      {{"/?"}, K::Usage, false, "", "", S::Nothing, "", "", "", ""},
+      {{"-d", "a.fdat"}, K::ShapeExport, false, "a.fdat", "", S::Nothing, "", "", "", ""},
+      {{"-x", "/j/b.fdat"}, K::XmlExport, false, "/j/b.fdat", "", S::Nothing, "", "", "", ""},
+      // Checked later, when the export runs: a job log of another type.
+      {{"-x", "notes.txt"}, K::XmlExport, false, "notes.txt", "", S::Nothing, "", "", "", ""},
+      {{"--pdf", "out.pdf", "c.fdat"}, K::PdfExport, true, "c.fdat", "out.pdf", S::Nothing, "", "", "", ""},
+      {{"--register-desktop"}, K::RegisterDesktop, true, "", "", S::Nothing, "", "", "", ""},
+      // Everything else is for the desktop window.
+      {{}, K::Shell, true, "", "", S::Nothing, "", "", "", ""},
+      {{"HELP"}, K::Shell, true, "", "", S::Open, "HELP", "", "", ""},
+      {{"help", "more"}, K::Shell, true, "", "", S::Open, "help", "", "", ""},
+      {{"-X", "job.fdat"}, K::Shell, true, "", "", S::Open, "job.fdat", "", "", ""},
+      {{"-x", "a.fdat", "b.fdat"}, K::Shell, true, "", "", S::Open, "a.fdat", "", "", ""},
+      {{"-d"}, K::Shell, true, "", "", S::Nothing, "", "", "", ""},
+      {{"--pdf", "out.pdf"}, K::Shell, true, "", "", S::Open, "out.pdf", "", "", ""},
+      {{"--register-desktop", "x"}, K::Shell, true, "", "", S::Open, "x", "", "", ""},
+      {{"/data/job.fdat"}, K::Shell, true, "", "", S::Open, "/data/job.fdat", "", "", ""},
+      {{"/p", "/data/job.fdat"}, K::Shell, true, "", "", S::Print, "/data/job.fdat", "", "", ""},
+      {{"-p", "job.fdat"}, K::Shell, true, "", "", S::Print, "job.fdat", "", "", ""},
+      {{"/pt", "job.fdat", "PDF", "cups", "lp0"}, K::Shell, true, "", "", S::PrintTo, "job.fdat", "PDF", "cups", "lp0"},
+      // Without a printer, driver and port: printed on the default printer.
+      {{"/pt", "job.fdat", "PDF"}, K::Shell, true, "", "", S::Print, "job.fdat", "", "", ""},
+      {{"/es", "/data/job.fdat"}, K::Shell, true, "", "", S::Shape, "/data/job.fdat", "", "", ""},
+      {{"/es"}, K::Shell, true, "", "", S::Nothing, "", "", "", ""},
+      {{"/dde"}, K::Shell, true, "", "", S::Dde, "", "", "", ""},
+      // A job log given with /dde is opened.
+      {{"/dde", "job.fdat"}, K::Shell, true, "", "", S::Open, "job.fdat", "", "", ""},
+      // "/" starts a path unless it is one of the four flags.
+      {{"/x", "job.fdat"}, K::Shell, true, "", "", S::Open, "/x", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const std::string& arg : c.args) name += "[" + arg + "]";
+    const ProgramRequest request = ParseCommandLine(c.args);
+    EXPECT_EQ(request.kind, c.kind) << name;
+    EXPECT_EQ(request.NeedsDesktop(), c.desktop) << name;
+    EXPECT_EQ(request.IsCommandLine(), c.kind != K::Shell && c.kind != K::RegisterDesktop) << name;
+    EXPECT_EQ(request.job, c.job) << name;
+    EXPECT_EQ(request.output, c.output) << name;
+    EXPECT_EQ(request.shell.kind, c.shell) << name;
+    EXPECT_EQ(request.shell.path, c.path) << name;
+    EXPECT_EQ(request.shell.printer, c.printer) << name;
+    EXPECT_EQ(request.shell.driver, c.driver) << name;
+    EXPECT_EQ(request.shell.port, c.port) << name;
+  }
+}
+
 TEST_F(CommandLineTest, ExportsAreWrittenBesideTheJobLog) {
   std::string job = SimulatedJob("day.one.fdat");
   EXPECT_EQ(Run({"-x", job}), 0);
@@ -96,7 +159,11 @@ TEST_F(CommandLineTest, BadRequestsGiveAMessageAndAFailingStatus) {
     captured.box.messages.clear();
     EXPECT_EQ(Run(c.args), 1) << c.args[1];
     bool found = false;
-    for (const auto& m : captured.box.messages) found = found || m.text.rfind(c.message, 0) == 0;
+    for (const auto& m : captured.box.messages) {
+      found = found || m.text.rfind(c.message, 0) == 0;
+      // The wrong type's message keeps its own fixed caption.
+      if (m.text == "Incorrect file type") EXPECT_EQ(m.caption, "Error !?!");
+    }
     EXPECT_TRUE(found) << c.args[1] << ": " << (captured.box.messages.empty() ? "no message" : captured.box.messages[0].text);
   }
   EXPECT_FALSE(Exists(dir.file("notes.xml")));
@@ -296,6 +363,44 @@ TEST(DefaultLayoutTest, TheLanguagesLayoutUnlessTheUserNamedOne) {
     // Only the user's own layout is kept in the profile.
     EXPECT_EQ(ProfileLayoutValue(c.profileLayout), c.expected == own ? own : "");
   }
+  config.SetFileName(savedName.c_str());
+}
+
+// What a run leaves in the profile for its layout, written by the one
+// function the main window and the command line share.
+TEST(ProfileSettingsTest, TheUsersOwnLayoutIsKeptEvenWhenItIsMissingForNow) {
+  KFX_ConfigFile& config = theProgramServices.GetConfigFile();
+  const std::string savedName = config.GetFileName();
+  TempDir dir;
+  config.SetFileName(dir.file("settings.ini").c_str());
+  const std::string program = KFX_ExecutableFolder() + "DefaultLayout.flyx";
+  const std::string mine = dir.file("mine.flyx"), other = dir.file("other.flyx");
+  const std::string unmounted = "/nowhere/share/theirs.flyx";
+  fdattest::WriteFile(mine, "#,Page,Letter,500,500\n");
+  fdattest::WriteFile(other, "#,Page,Letter,500,500\n");
+  const struct {
+    const char* what;
+    std::string named;  // in the profile before the run ("" for none)
+    std::string inUse;  // the layout the run used
+    std::string kept;   // in the profile after it
+  } cases[] = {
+      {"the program's layout is none of the user's", "", program, ""},
+      {"the user's layout", "", mine, mine},
+      {"the user's layout, chosen anew", mine, other, other},
+      {"back to the program's layout", mine, program, ""},
+      {"the user's layout on a share not mounted", unmounted, program, unmounted},
+      {"the program's layout named in the profile", program, program, ""},
+  };
+  for (const auto& c : cases) {
+    KFX_MemoryProfile profile;
+    if (!c.named.empty()) profile.SetString("Layout", "Default", c.named);
+    SaveProfileSettings(profile, c.inUse, 1, true);
+    EXPECT_EQ(profile.GetString("Layout", "Default", "unset"), c.kept) << c.what;
+    EXPECT_EQ(profile.GetInt("Units", "Default", 0), 1) << c.what;
+    // What is kept is what the next run opens with (or the program's own).
+    EXPECT_EQ(LoadProfileSettings(profile).layout, c.kept.empty() ? LanguageDefaultLayoutPath() : c.kept) << c.what;
+  }
+  EXPECT_TRUE(config.GetBool("Edit.Mode", false, false));
   config.SetFileName(savedName.c_str());
 }
 

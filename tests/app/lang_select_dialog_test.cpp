@@ -26,7 +26,7 @@
 #include "app/dialogs/export_settings_dialog.h"
 #include "app/dialogs/export_weather_dialog.h"
 #include "app/dialogs/lang_select_dialog.h"
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 #include "app/dialogs/layout_dialog.h"
 #include "app/dialogs/product_count_dialog.h"
 #include "app/dialogs/units_dialog.h"

@@ -3,7 +3,7 @@
 // built-in English table when the library cannot be used, and the setting
 // as the settings file keeps it.
 
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

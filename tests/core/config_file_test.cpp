@@ -224,12 +224,27 @@ TEST_F(ConfigFileTest, KeysMatchOnlyAtTheStartOfALine) {
   }
 }
 
-TEST_F(ConfigFileTest, KeyExistsFindsTheTextAnywhere) {
-  WriteFile(path, "ProgramServices.DebugMode=1\r\n");
-  EXPECT_TRUE(config.KeyExists("services.debug"));
-  EXPECT_TRUE(config.KeyExists("DebugMode"));
-  EXPECT_FALSE(config.KeyExists("Profiler"));
-  EXPECT_EQ(config.GetInt("DebugMode", 7, false), 7);  // a read matches whole keys only
+TEST_F(ConfigFileTest, KeyExistsMatchesWholeKeysAsTheReadsDo) {
+  WriteFile(path, "ProgramServices.DebugMode=1\r\nEmpty=\r\nNote=Profiler=2\r\n");
+  const struct {
+    const char* key;
+    bool exists;
+  } cases[] = {
+      {"ProgramServices.DebugMode", true},
+      {"programservices.debugmode", true},  // without regard to case
+      {"Empty", true},                      // an entry with an empty value
+      {"services.debug", false},            // part of a key
+      {"DebugMode", false},                 // the end of a key
+      {"ProgramServices", false},           // the start of a key
+      {"Profiler", false},                  // inside a value
+      {"1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config.KeyExists(c.key), c.exists) << c.key;
+    // A key that exists is one a read finds.
+    EXPECT_EQ(config.GetString(c.key, "-", false) != "-", c.exists) << c.key;
+  }
 }
 
 TEST_F(ConfigFileTest, ColoursAreThreeComponents) {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <set>
 
-#include "core/xml.h"
+#include "xml/xml.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/dialogs/language_library.h"
+#include "app/language_library.h"
 
 #include <algorithm>
 #include <utility>

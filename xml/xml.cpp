@@ -1,4 +1,4 @@
-#include "core/xml.h"
+#include "xml/xml.h"
 
 #include <tinyxml.h>
 #include <unistd.h>

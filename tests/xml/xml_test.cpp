@@ -1,4 +1,4 @@
-#include "core/xml.h"
+#include "xml/xml.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
