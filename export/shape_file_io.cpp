@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/c_number.h"
@@ -78,7 +79,17 @@ SAFile Open(const char* name, const char* access) {
     fd = ::open(name, flags, 0644);
   }
   if (fd < 0) return nullptr;
-  auto* file = new BufferedFile;
+  // Called from shapelib's C code: nothing may be thrown from here.
+  auto* file = new (std::nothrow) BufferedFile;
+  if (!file) {
+    if (files) {
+      files->FailFile(fd, ENOMEM);
+      files->Close(fd);
+    } else {
+      ::close(fd);
+    }
+    return nullptr;
+  }
   file->files = files;
   file->fd = fd;
   // The shape files of a layer with copies: each copy's file of the same kind
@@ -87,15 +98,23 @@ SAFile Open(const char* name, const char* access) {
   const std::size_t length = std::strlen(name);
   const bool shapeFile = length >= 4 && (EndsWith(name, length, ".shp") || EndsWith(name, length, ".shx"));
   if (files && update && currentCopies && shapeFile) {
-    for (const std::string& copy : *currentCopies) {
-      const std::string copyName = copy.substr(0, copy.size() - 4) + (name + length - 4);
-      const int copyFd = create ? files->Create(copyName) : files->Reopen(copyName, true);
-      if (copyFd < 0) {
-        file->CloseAll();
-        delete file;
-        return nullptr;
+    try {
+      file->copies.reserve(currentCopies->size());
+      for (const std::string& copy : *currentCopies) {
+        const std::string copyName = copy.substr(0, copy.size() - 4) + (name + length - 4);
+        const int copyFd = create ? files->Create(copyName) : files->Reopen(copyName, true);
+        if (copyFd < 0) {
+          file->CloseAll();
+          delete file;
+          return nullptr;
+        }
+        file->copies.push_back(copyFd);
       }
-      file->copies.push_back(copyFd);
+    } catch (const std::bad_alloc&) {
+      files->FailFile(fd, ENOMEM);
+      file->CloseAll();
+      delete file;
+      return nullptr;
     }
   }
   struct stat st;
@@ -132,7 +151,15 @@ SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
     f->size = std::max(f->size, f->position);
     return count;
   }
-  if (!f->buffer.data()) f->buffer = PopulatedBuffer(kBufferSize);
+  if (!f->buffer.data()) {
+    f->buffer = PopulatedBuffer(kBufferSize);
+    if (!f->buffer.data()) {
+      // The export fails as for any write that did not happen.
+      if (f->files) f->files->FailFile(f->fd, ENOMEM);
+      f->failed = true;
+      return 0;
+    }
+  }
   f->bufferStart = f->position;
   std::memcpy(f->buffer.data(), bytes, length);
   f->bufferLength = length;
