@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/master_report.h"
+#include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 
@@ -76,7 +77,9 @@ std::string CFdatViewerDoc::GetXMLFileName() const {
 
 bool CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
   if (!report_) return false;
-  report_->SetExportOptions(TheMasterReport().GetExportOptions());
+  ExportOptions options = TheMasterReport().GetExportOptions();
+  options.weather = ExportWeatherSetting(theProgramServices.GetConfigFile());
+  report_->SetExportOptions(options);
   return report_->ExportShapeFiles(path.c_str());
 }
 

@@ -233,13 +233,26 @@ std::string TEMPLATE::TakeDeferredMessage() {
   return message;
 }
 
+namespace {
+
+void ShowExportStatus(const KFX_Status& status, uint32_t caption) {
+  if (status.ok() || status.MessageId() == 0) return;
+  theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(caption).c_str(), KFX_MessageIcon::Error);
+}
+
+}  // namespace
+
 bool TEMPLATE::ExportShapeFiles(const char* path) {
-  return ExportJobShapeFiles(job_, facts_, settings_.exportOptions, settings_.manualConsoleDisplay,
-                             path ? path : "") == ExportStatus::kWritten;
+  const KFX_Status status = ExportJobShapeFiles(job_, facts_, settings_.exportOptions, settings_.manualConsoleDisplay,
+                                                path ? path : "");
+  ShowExportStatus(status, ShapeExportCaption(status));
+  return status.ok();
 }
 
 bool TEMPLATE::ExportXML(const char* path) {
-  return ExportJobXML(facts_, path ? path : "") != ExportStatus::kFailed;
+  const KFX_Status status = ExportJobXML(facts_, path ? path : "");
+  ShowExportStatus(status, IDS_ERROR);
+  return status.ok() || status.code() == KFX_Status::Code::kNoGpsData;
 }
 
 bool TEMPLATE::SaveJobRecords() { return ::SaveJobRecords(job_, facts_, facts_.jobLogPath); }
