@@ -66,7 +66,12 @@ bool LayerLanes::Post(int lane, Work&& work) noexcept {
   }
   try {
     writers_->Post(lane, [this, work = std::forward<Work>(work)]() mutable {
-      work();
+      // On the writer thread: nothing may leave it.
+      try {
+        work();
+      } catch (...) {
+        NoMemory();
+      }
       Done();
     });
     return true;
@@ -234,12 +239,7 @@ void LayerLanes::PostBlock(CommandBlock& current, int lane) {
     }
   }
   Post(lane, [this, block] {
-    // On the writer thread: nothing may leave it.
-    try {
-      Replay(*block);
-    } catch (const std::bad_alloc&) {
-      NoMemory();
-    }
+    Replay(*block);
     block->size = 0;
     std::lock_guard<std::mutex> lock(mutex_);
     // A block grown for one large shape is not kept.

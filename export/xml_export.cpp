@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "core/c_number.h"
@@ -586,5 +587,8 @@ KFX_Status ExportJobXML(const JobFacts& facts, const std::string& outputPath, Ex
     // The writer is gone by now; what it wrote goes.
     set.Discard();
     return KFX_Status(KFX_Status::Code::kNoMemory, IDS_XML_FILE_NOT_WRITTEN, {outputPath, std::strerror(ENOMEM)});
+  } catch (const std::exception& e) {
+    set.Discard();
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_XML_FILE_NOT_WRITTEN, {outputPath, e.what()});
   }
 }

@@ -17,7 +17,7 @@ cases=(
   "fdat_joblog      coverage/coverage_map.h         refused"
   "fdat_coverage    jobdata/job_model.h             refused"
   "fdat_jobdata     report/template.h               refused"
-  "fdat_jobdata     export/export_status.h          refused"
+  "fdat_jobdata     export/shapefile_export.h       refused"
   "fdat_export      report/item.h                   refused"
   "fdat_report      app/fdat_viewer_doc.h           refused"
   "fdat_report      platform/qt/qt_graphics.h       refused"
@@ -30,7 +30,7 @@ cases=(
   "fdat_core        platform/message_box.h          ok"
   "fdat_coverage    joblog/fdat_records.h           ok"
   "fdat_jobdata     coverage/coverage_map.h         ok"
-  "fdat_report      export/export_status.h          ok"
+  "fdat_report      export/shapefile_export.h       ok"
   "fdat_document    jobdata/job_settings.h          ok"
 )
 for entry in "${cases[@]}"; do
