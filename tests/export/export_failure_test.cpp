@@ -15,12 +15,11 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "export/export_files.h"
-#include "export/populated_buffer.h"
 #include "export/shape_writers.h"
 #include "tests/export/failing_files.h"
+#include "tests/export/failing_memory.h"
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "report/template.h"
@@ -34,6 +33,7 @@ using TALVO::REPORT::TEMPLATE;
 namespace {
 
 using fdattest::FailingFiles;
+using fdattest::RunningOutOfMemory;
 
 // Every file of a folder but the job log: name and content.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
@@ -113,35 +113,6 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
   }
 }
 
-// Populated memory whose mapping number `failAt` (counted from 1) cannot be
-// had; 0 never fails. Counts the mappings of every thread and notes whether
-// the one that failed was asked for on a thread other than the test's.
-struct RunningOutOfMemory {
-  static inline std::atomic<int> mappings{0};
-  static inline std::atomic<int> failAt{0};
-  static inline std::atomic<bool> failedOffThread{false};
-  static inline std::thread::id testThread;
-
-  static void* Map(std::size_t size) {
-    if (++mappings == failAt) {
-      if (std::this_thread::get_id() != testThread) failedOffThread = true;
-      return nullptr;
-    }
-    return KFX_MapPopulatedPages(size);
-  }
-
-  explicit RunningOutOfMemory(int n) : previous_(KFX_SetPopulatedMapper(&Map)) {
-    mappings = 0;
-    failAt = n;
-    failedOffThread = false;
-    testThread = std::this_thread::get_id();
-  }
-  ~RunningOutOfMemory() { KFX_SetPopulatedMapper(previous_); }
-
- private:
-  KFX_PopulatedMapper previous_;
-};
-
 TEST_P(ExportFailure, MemoryThatRunsOutFailsTheExportAndKeepsTheEarlierFiles) {
   const ExportCase& c = GetParam();
   TempDir dir;
@@ -173,7 +144,7 @@ TEST_P(ExportFailure, MemoryThatRunsOutFailsTheExportAndKeepsTheEarlierFiles) {
     const KFX_Status status = c.run(report, nullptr);
     EXPECT_EQ(Snapshot(dir), earlier);
     EXPECT_TRUE(captured.box.messages.empty());
-    if (RunningOutOfMemory::mappings < n) {
+    if (!RunningOutOfMemory::Failed()) {
       EXPECT_TRUE(status.ok()) << status.Message();
       continue;
     }
