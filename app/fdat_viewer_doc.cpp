@@ -16,18 +16,6 @@ using TALVO::REPORT::TEMPLATE;
 
 namespace {
 
-// The exports' result as a status. The exports still tell the user
-// themselves why they wrote nothing, so the status carries no message (0)
-// and nothing is shown twice.
-KFX_Status ExportResultStatus(ExportStatus result) {
-  switch (result) {
-    case ExportStatus::kWritten: return KFX_Status::Ok();
-    case ExportStatus::kNothingToExport: return KFX_Status(KFX_Status::Code::kNoGpsData, 0);
-    case ExportStatus::kFailed: break;
-  }
-  return KFX_Status(KFX_Status::Code::kIoError, 0);
-}
-
 // What a coverage map build has to say, at once.
 void ShowCoverageStatus(const KFX_Status& status) {
   if (status.MessageId() == 0) return;
@@ -98,16 +86,18 @@ std::string CFdatViewerDoc::GetXMLFileName() const {
 
 KFX_Status CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
   if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
-  report_->SetExportOptions(TheMasterReport().GetExportOptions());
+  ExportOptions options = TheMasterReport().GetExportOptions();
+  options.weather = ExportWeatherSetting(theProgramServices.GetConfigFile());
+  report_->SetExportOptions(options);
   const JobSettings& settings = report_->GetSettings();
-  return ExportResultStatus(ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
-                                                settings.manualConsoleDisplay, path));
+  return ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
+                             settings.manualConsoleDisplay, path);
 }
 
 KFX_Status CFdatViewerDoc::ExportXML(const std::string& path) {
   if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
   report_->SetExportOptions(TheMasterReport().GetExportOptions());
-  KFX_Status status = ExportResultStatus(ExportJobXML(report_->GetJobFacts(), path));
+  KFX_Status status = ExportJobXML(report_->GetJobFacts(), path);
   // The export writes nothing for a job without positions and says nothing;
   // the program refuses it in its own words.
   if (status.code() == KFX_Status::Code::kNoGpsData && status.MessageId() == 0)
@@ -189,6 +179,7 @@ std::string CFdatViewerDoc::TakeDeferredMessage() {
 
 int ShowExportStatus(const KFX_Status& status) {
   if (status.MessageId() != 0)
-    theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+    theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(ShapeExportCaption(status)).c_str(),
+                                   KFX_MessageIcon::Error);
   return status.ok() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/master_report.h"
 
 #include "core/config_file.h"
+#include "export/coverage_map_shapefile.h"
 
 using TALVO::REPORT::TEMPLATE;
 
@@ -20,7 +21,12 @@ void LoadReportSettings(KFX_ConfigFile& config) {
   TALVO::REPORT::ExportOptions options;
   options.zeroRate = config.GetBool("Export.ZeroRate", true, true);
   options.filter = config.GetBool("Export.Filter", true, true);
+  options.weather = ExportWeatherSetting(config);
   master.SetExportOptions(options);
+}
+
+coverage::WeatherExportMasks ExportWeatherSetting(KFX_ConfigFile& config) {
+  return TALVO::REPORT::ParseWeatherSettings(config.GetString("Export.WeatherSettings", "FF,2F", false));
 }
 
 void SaveReportSettings(KFX_ConfigFile& config) {

@@ -245,6 +245,13 @@ inline constexpr uint32_t IDS_NOT_A_JOB_LOG = 62426;         // "%s is not a job
 inline constexpr uint32_t IDS_HISTORY_DAMAGED = 62427;  // "The history file could not be read. It w..."
 inline constexpr uint32_t IDS_HISTORY_NOT_SAVED = 62428;  // "The history of earlier entries could not..."
 inline constexpr uint32_t IDS_SETTINGS_DAMAGED = 62429;   // "The settings file could not be read. It ..."
+// The exports' failures.
+inline constexpr uint32_t IDS_SHAPE_FILES_NOT_WRITTEN = 62430;  // "The shape files could not be written.\n%s: %s"
+inline constexpr uint32_t IDS_SHAPE_LAYER_NOT_CREATED = 62431;  // "Could not create %s Shape file.\n%s: %s"
+inline constexpr uint32_t IDS_FILE_CREATION_ERROR = 62432;  // "FILE CREATION ERROR"
+inline constexpr uint32_t IDS_XML_NOT_CREATED = 62433;  // "The XML file \"%s\" could not be created: %s."
+inline constexpr uint32_t IDS_XML_FILE_NOT_WRITTEN = 62434;  // "The XML file \"%s\" could not be written: %s."
+inline constexpr uint32_t IDS_SHAPE_PATH_UNUSABLE = 62435;  // "The shape files cannot be written as \"%s\": the nam..."
 
 // The count of a report of one sheet and the Window menu's window commands.
 inline constexpr uint32_t IDS_STATUS_ONE_SHEET = 62440;      // "%s: 1 sheet"

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "core/c_number.h"
 #include "core/program_services.h"
+#include "core/string_ids.h"
 #include "core/unit_constants.h"
 #include "export/export_files.h"
 #include "export/number_text.h"
@@ -149,8 +151,12 @@ bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, in
     std::string message = KFX_Format("Could not create %s Shape file.", path.c_str());
     if (files_->Failed()) message += "\n" + files_->Error();
     theProgramServices.DebugPrint(message.c_str());
-    theProgramServices.ShowMessage(message.c_str(), "FILE CREATION ERROR", KFX_MessageIcon::Error);
-    reported_ = true;
+    // What shapelib refuses without a failed file is memory it could not have.
+    if (!files_->Failed()) files_->Fail(path, ENOMEM);
+    if (creation_.ok()) {
+      creation_ = KFX_Status(files_->OutOfMemory() ? KFX_Status::Code::kNoMemory : KFX_Status::Code::kIoError,
+                             IDS_SHAPE_LAYER_NOT_CREATED, {path, files_->ErrorPath(), files_->ErrorReason()});
+    }
     return false;
   }
   layer.file = std::move(file);
@@ -194,6 +200,7 @@ void CoverageMapShapeFile::AddGpsFields(Layer& layer) {
 bool CoverageMapShapeFile::Begin() {
   CloseAll();
   scout_.reset();
+  creation_ = KFX_Status::Ok();
   if (path_.empty()) return false;
   if (!files_ || files_ == ownFiles_.get()) {
     ownFiles_ = std::make_unique<ExportFiles>();

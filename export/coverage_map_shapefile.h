@@ -17,8 +17,9 @@
 // is shorter. Product names are made safe for a file name in the export
 // folder, and two layers never share a name ("jobCorn_2.shp").
 //
-// A layer that cannot be created is reported (debug line and message box
-// "Could not create <name> Shape file.", caption "FILE CREATION ERROR").
+// A layer that cannot be created fails the export: a debug line, the set
+// fails (when nothing else failed it first: memory ran out) and
+// CreationStatus() tells which layer and why (IDS_SHAPE_LAYER_NOT_CREATED).
 //
 // The layers are written on threads of their own (ShapeWriters) while the
 // pass goes on, where the machine has the cores for it.
@@ -41,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/status.h"
 #include "coverage/coverage_map.h"
 #include "coverage/geometry.h"
 
@@ -87,8 +89,9 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   // failed (the set's files are then removed).
   bool Finish() override;
   bool Failed() const override;
-  // A failure has been shown to the user already (a layer not created).
-  bool FailureReported() const { return reported_; }
+  // Why the first layer that could not be created was not; ok when every
+  // layer was.
+  const KFX_Status& CreationStatus() const { return creation_; }
 
   const std::string& ExportPath() const { return path_; }
   // The file name Begin gave product `index`'s layer, also after Finish
@@ -101,7 +104,7 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   struct ScoutArea;
 
   std::string LayerPath(std::string_view stem) const;
-  // Creates a layer; reports the failure and returns false. `copies`: the
+  // Creates a layer; records the failure and returns false. `copies`: the
   // layers that get this one's shape files (Begin); `tableOnly`: a layer
   // whose shape files another layer writes.
   bool CreateLayer(Layer& layer, const std::string& path, int kind, const std::vector<std::string>* copies = nullptr,
@@ -130,7 +133,7 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   std::unique_ptr<ScoutArea> scout_;
   ExportFiles* files_ = nullptr;
   std::unique_ptr<ExportFiles> ownFiles_;
-  bool reported_ = false;
+  KFX_Status creation_;
 };
 
 // The two masks of the "Export.WeatherSettings" text ("FF,2F"): the field

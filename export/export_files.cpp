@@ -32,16 +32,37 @@ std::string ExportFiles::PathOf(int fd) const {
   return std::string();
 }
 
-void ExportFiles::Fail(const std::string& path, int error) { Fail(path, std::string(std::strerror(error ? error : EIO))); }
+void ExportFiles::Fail(const std::string& path, int error) noexcept {
+  Lock lock(mutex_);
+  FailLocked(path, std::strerror(error ? error : EIO), error == ENOMEM);
+}
 
-void ExportFiles::Fail(const std::string& path, const std::string& reason) {
+void ExportFiles::Fail(const std::string& path, const std::string& reason) noexcept {
   Lock lock(mutex_);
   FailLocked(path, reason);
 }
 
-void ExportFiles::FailLocked(const std::string& path, const std::string& reason) {
+void ExportFiles::FailFile(int fd, int error) noexcept {
+  Lock lock(mutex_);
+  std::string path;
+  try {
+    path = PathOf(fd);
+  } catch (...) {
+  }
+  FailLocked(path, std::strerror(error ? error : EIO), error == ENOMEM);
+}
+
+void ExportFiles::FailLocked(const std::string& path, std::string_view reason, bool outOfMemory) noexcept {
   if (failed_.load(std::memory_order_relaxed)) return;
-  error_ = path + ": " + reason;
+  outOfMemory_ = outOfMemory;
+  try {
+    errorPath_ = path;
+    errorReason_ = reason;
+    error_ = path + ": " + errorReason_;
+  } catch (...) {
+    // Without the memory for the texts the failure still counts.
+    outOfMemory_ = true;
+  }
   failed_.store(true, std::memory_order_release);
 }
 

@@ -62,9 +62,17 @@ class ExportFiles {
   // "<path>: <reason>" of the first failure; empty without one (it does not
   // change once Failed() is true).
   const std::string& Error() const { return error_; }
-  // Records a failure found elsewhere (the first one is kept).
-  void Fail(const std::string& path, int error);
-  void Fail(const std::string& path, const std::string& reason);
+  // The two parts of that failure: the file, and the system's reason.
+  const std::string& ErrorPath() const { return errorPath_; }
+  const std::string& ErrorReason() const { return errorReason_; }
+  // The first failure was memory running out (Fail with ENOMEM).
+  bool OutOfMemory() const { return Failed() && outOfMemory_; }
+  // Records a failure found elsewhere (the first one is kept). Never throws,
+  // so a writer thread or a file hook called from C may record one.
+  void Fail(const std::string& path, int error) noexcept;
+  void Fail(const std::string& path, const std::string& reason) noexcept;
+  // The same for the file of a descriptor from Create or Reopen.
+  void FailFile(int fd, int error) noexcept;
 
   // Renames every temporary file into place; false after a failure, or when
   // a rename fails (the temporary files left are removed).
@@ -90,12 +98,13 @@ class ExportFiles {
   const Staged* Find(const std::string& finalPath) const;
   Staged* Find(const std::string& finalPath);
   std::string PathOf(int fd) const;
-  void FailLocked(const std::string& path, const std::string& reason);
+  void FailLocked(const std::string& path, std::string_view reason, bool outOfMemory = false) noexcept;
   void DiscardLocked();
 
   mutable std::mutex mutex_;
   std::vector<Staged> staged_;
   std::vector<std::pair<int, std::string>> open_;  // descriptor, final path
   std::atomic<bool> failed_{false};
-  std::string error_;
+  std::string error_, errorPath_, errorReason_;
+  bool outOfMemory_ = false;
 };

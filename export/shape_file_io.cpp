@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/c_number.h"
@@ -63,7 +64,7 @@ bool EndsWith(const char* name, std::size_t length, const char* tail) {
   return std::strcmp(name + length - std::strlen(tail), tail) == 0;
 }
 
-SAFile Open(const char* name, const char* access) {
+SAFile OpenFile(const char* name, const char* access) {
   const bool create = std::strchr(access, 'w') != nullptr;
   const bool update = create || std::strchr(access, '+') != nullptr;
   int fd;
@@ -78,7 +79,17 @@ SAFile Open(const char* name, const char* access) {
     fd = ::open(name, flags, 0644);
   }
   if (fd < 0) return nullptr;
-  auto* file = new BufferedFile;
+  // Called from shapelib's C code: nothing may be thrown from here.
+  auto* file = new (std::nothrow) BufferedFile;
+  if (!file) {
+    if (files) {
+      files->FailFile(fd, ENOMEM);
+      files->Close(fd);
+    } else {
+      ::close(fd);
+    }
+    return nullptr;
+  }
   file->files = files;
   file->fd = fd;
   // The shape files of a layer with copies: each copy's file of the same kind
@@ -87,15 +98,23 @@ SAFile Open(const char* name, const char* access) {
   const std::size_t length = std::strlen(name);
   const bool shapeFile = length >= 4 && (EndsWith(name, length, ".shp") || EndsWith(name, length, ".shx"));
   if (files && update && currentCopies && shapeFile) {
-    for (const std::string& copy : *currentCopies) {
-      const std::string copyName = copy.substr(0, copy.size() - 4) + (name + length - 4);
-      const int copyFd = create ? files->Create(copyName) : files->Reopen(copyName, true);
-      if (copyFd < 0) {
-        file->CloseAll();
-        delete file;
-        return nullptr;
+    try {
+      file->copies.reserve(currentCopies->size());
+      for (const std::string& copy : *currentCopies) {
+        const std::string copyName = copy.substr(0, copy.size() - 4) + (name + length - 4);
+        const int copyFd = create ? files->Create(copyName) : files->Reopen(copyName, true);
+        if (copyFd < 0) {
+          file->CloseAll();
+          delete file;
+          return nullptr;
+        }
+        file->copies.push_back(copyFd);
       }
-      file->copies.push_back(copyFd);
+    } catch (const std::bad_alloc&) {
+      files->FailFile(fd, ENOMEM);
+      file->CloseAll();
+      delete file;
+      return nullptr;
     }
   }
   struct stat st;
@@ -103,7 +122,7 @@ SAFile Open(const char* name, const char* access) {
   return reinterpret_cast<SAFile>(file);
 }
 
-SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
+SAOffset WriteFile(void* data, SAOffset size, SAOffset count, SAFile handle) {
   BufferedFile* f = FileOf(handle);
   const std::size_t length = static_cast<std::size_t>(size * count);
   if (f->failed || length == 0) return f->failed ? 0 : count;
@@ -132,7 +151,15 @@ SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
     f->size = std::max(f->size, f->position);
     return count;
   }
-  if (!f->buffer.data()) f->buffer = PopulatedBuffer(kBufferSize);
+  if (!f->buffer.data()) {
+    f->buffer = PopulatedBuffer(kBufferSize);
+    if (!f->buffer.data()) {
+      // The export fails as for any write that did not happen.
+      if (f->files) f->files->FailFile(f->fd, ENOMEM);
+      f->failed = true;
+      return 0;
+    }
+  }
   f->bufferStart = f->position;
   std::memcpy(f->buffer.data(), bytes, length);
   f->bufferLength = length;
@@ -141,7 +168,7 @@ SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) {
   return count;
 }
 
-SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile handle) {
+SAOffset ReadFile(void* data, SAOffset size, SAOffset count, SAFile handle) {
   BufferedFile* f = FileOf(handle);
   if (size == 0 || !f->Flush()) return 0;
   std::size_t wanted = static_cast<std::size_t>(size * count), got = 0;
@@ -169,27 +196,84 @@ SAOffset Seek(SAFile handle, SAOffset offset, int whence) {
 
 SAOffset Tell(SAFile handle) { return FileOf(handle)->position; }
 
-int Flush(SAFile handle) { return FileOf(handle)->Flush() ? 0 : EOF; }
-
-int Close(SAFile handle) {
+int Flush(SAFile handle) noexcept {
   BufferedFile* f = FileOf(handle);
-  bool ok = f->Flush();
-  ok = f->CloseAll() && ok;
+  try {
+    return f->Flush() ? 0 : EOF;
+  } catch (...) {
+    if (f->files) f->files->FailFile(f->fd, ENOMEM);
+    f->failed = true;
+    return EOF;
+  }
+}
+
+int Close(SAFile handle) noexcept {
+  BufferedFile* f = FileOf(handle);
+  bool ok = false;
+  try {
+    ok = f->Flush();
+    ok = f->CloseAll() && ok;
+  } catch (...) {
+    if (f->files) f->files->FailFile(f->fd, ENOMEM);
+  }
   delete f;
   return ok ? 0 : EOF;
 }
 
 // While a layer is created in a file set, its files live under temporary
 // names, and the final files of an earlier export stay as they are.
-int Remove(const char* name) {
+int Remove(const char* name) noexcept {
   if (ExportFiles* files = currentFiles) {
-    files->Remove(name);
+    try {
+      files->Remove(name);
+    } catch (...) {
+      return -1;
+    }
     return 0;
   }
   return ::unlink(name);
 }
 
-void Error(const char* message) { theProgramServices.DebugPrintf("Shape file: %s", message ? message : ""); }
+void Error(const char* message) noexcept {
+  try {
+    theProgramServices.DebugPrintf("Shape file: %s", message ? message : "");
+  } catch (...) {
+  }
+}
+
+// The hooks are called from shapelib's C code, on the caller's thread or a
+// writer thread: nothing may be thrown out of them. What the file set could
+// not take for want of memory fails it.
+SAFile Open(const char* name, const char* access) noexcept {
+  try {
+    return OpenFile(name, access);
+  } catch (...) {
+    if (ExportFiles* files = currentFiles) files->Fail(std::string(), ENOMEM);
+    return nullptr;
+  }
+}
+
+SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile handle) noexcept {
+  try {
+    return ReadFile(data, size, count, handle);
+  } catch (...) {
+    BufferedFile* f = FileOf(handle);
+    if (f->files) f->files->FailFile(f->fd, ENOMEM);
+    f->failed = true;
+    return 0;
+  }
+}
+
+SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile handle) noexcept {
+  try {
+    return WriteFile(data, size, count, handle);
+  } catch (...) {
+    BufferedFile* f = FileOf(handle);
+    if (f->files) f->files->FailFile(f->fd, ENOMEM);
+    f->failed = true;
+    return 0;
+  }
+}
 
 double Atof(const char* text) { return KFX_StrToDouble(text); }
 

@@ -15,6 +15,10 @@
 // shape, as those of the layer created in it. The shape files (.shp, .shx)
 // created in the scope are then written into each copy's shape files too,
 // byte for byte, as they are written; reads come from the layer's own.
+//
+// Nothing is thrown out of the hooks (shapelib is C, and they run on writer
+// threads too): a buffer or a record the hooks cannot have memory for fails
+// the file set (ENOMEM) like a write that did not happen.
 
 #include <shapefil.h>
 

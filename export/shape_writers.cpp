@@ -12,10 +12,22 @@ int ShapeWriters::LanesForThisMachine() {
 }
 
 ShapeWriters::ShapeWriters(int lanes) {
+  // A lane that cannot be had (no memory, no thread) is done without; with
+  // none the layers are written on the caller's thread.
+  try {
+    lanes_.reserve(static_cast<std::size_t>(std::max(lanes, 0)));
+  } catch (...) {
+    return;
+  }
   for (int i = 0; i < lanes; ++i) {
-    lanes_.push_back(std::make_unique<Lane>());
-    Lane& lane = *lanes_.back();
-    lane.thread = std::thread([&lane] { Run(lane); });
+    try {
+      auto lane = std::make_unique<Lane>();
+      Lane& running = *lane;
+      running.thread = std::thread([&running] { Run(running); });
+      lanes_.push_back(std::move(lane));
+    } catch (...) {
+      break;
+    }
   }
 }
 

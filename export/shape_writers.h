@@ -27,6 +27,7 @@ class ShapeWriters {
   // on the caller's thread), else one per core, at most four.
   static int LanesForThisMachine();
 
+  // Starts `lanes` threads, or as many as can be had (Lanes()).
   explicit ShapeWriters(int lanes);
   // Runs what has been posted, then ends the threads.
   ~ShapeWriters();

@@ -1,26 +1,31 @@
 #include "export/shapefile_export.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 
 #include "core/program_services.h"
+#include "core/string_ids.h"
 #include "export/coverage_map_shapefile.h"
 #include "export/export_files.h"
+#include "export/exportable_positions.h"
 #include "jobdata/coverage_pass.h"
 
 using TALVO::REPORT::CoverageMapShapeFile;
 
-ExportStatus ExportJobShapeFiles(const JobModel& job, const JobFacts& facts, const ExportOptions& options,
-                                 bool manualConsoleDisplay, const std::string& path, ExportFiles* files) {
-  const GpsExtents& extents = facts.extents;
-  if (!extents.IsValid()) {
-    theProgramServices.ShowMessage("Invalid GPS data found in FDat file.  The Shape File cannot be exported.", "Error",
-                                   KFX_MessageIcon::Error);
-    theProgramServices.DebugPrint("FDAT EXPORT SHAPE FILE:  No GPS data collected to create Export Files.");
-    return ExportStatus::kNothingToExport;
-  }
+namespace {
 
-  ExportFiles ownFiles;
-  ExportFiles& set = files ? *files : ownFiles;
+// The failure of the file set, as the export's status.
+KFX_Status FilesFailed(const ExportFiles& set) {
+  return KFX_Status(set.OutOfMemory() ? KFX_Status::Code::kNoMemory : KFX_Status::Code::kIoError,
+                    IDS_SHAPE_FILES_NOT_WRITTEN, {set.ErrorPath(), set.ErrorReason()});
+}
+
+KFX_Status WriteShapeFiles(const JobModel& job, const JobFacts& facts, const ExportOptions& options,
+                           bool manualConsoleDisplay, const std::string& path, ExportFiles& set) {
+  const GpsExtents& extents = facts.extents;
   CoverageMapShapeFile map;
   map.SetFiles(&set);
   map.SetNdvi(facts.hasSensorData);
@@ -28,23 +33,48 @@ ExportStatus ExportJobShapeFiles(const JobModel& job, const JobFacts& facts, con
   map.SetExtent(extents.maxLatitude, extents.maxLongitude, extents.minLatitude, extents.minLongitude);
   map.SetSections(std::clamp(job.boomCount, 0, FDAT_MAX_BOOMS), job.booms);
   map.SetProducts(job.ProductCount(), job.products.data());
-  map.SetWeatherMasks(TALVO::REPORT::ParseWeatherSettings(
-      theProgramServices.GetConfigFile().GetString("Export.WeatherSettings", "FF,2F", false)));
+  map.SetWeatherMasks(options.weather);
   map.Configure(path.c_str(), options.zeroRate, options.filter);
 
   if (!map.Begin()) {
     theProgramServices.DebugPrint("FDAT EXPORT SHAPE FILE:  No usable export path.");
-    return ExportStatus::kFailed;
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_SHAPE_PATH_UNUSABLE, {path});
   }
   // A fresh pass: exporting never changes what the report shows.
   CoveragePass pass(job, facts, manualConsoleDisplay, nullptr);
   if (!pass.Run(facts.jobLogPath.c_str(), map) && !set.Failed())
     theProgramServices.DebugPrint("FDAT EXPORT SHAPE FILE:  The job log could not be read again.");
-  if (map.Finish() && set.Commit()) return ExportStatus::kWritten;
+  if (map.Finish() && set.Commit()) return KFX_Status::Ok();
 
-  const std::string message = "The shape files could not be written.\n" + set.Error();
   theProgramServices.DebugPrintf("FDAT EXPORT SHAPE FILE:  %s", set.Error().c_str());
-  if (!map.FailureReported()) theProgramServices.ShowMessage(message.c_str(), "Error", KFX_MessageIcon::Error);
-  set.Discard();
-  return ExportStatus::kFailed;
+  return map.CreationStatus().ok() ? FilesFailed(set) : map.CreationStatus();
+}
+
+}  // namespace
+
+KFX_Status ExportJobShapeFiles(const JobModel& job, const JobFacts& facts, const ExportOptions& options,
+                               bool manualConsoleDisplay, const std::string& path, ExportFiles* files) {
+  if (!HasExportablePositions(facts)) {
+    theProgramServices.DebugPrint("FDAT EXPORT SHAPE FILE:  No GPS data collected to create Export Files.");
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_SHAPE_FILE);
+  }
+  ExportFiles ownFiles;
+  ExportFiles& set = files ? *files : ownFiles;
+  KFX_Status status;
+  try {
+    status = WriteShapeFiles(job, facts, options, manualConsoleDisplay, path, set);
+  } catch (const std::bad_alloc&) {
+    // The map and its layers are closed by now; what they wrote goes.
+    set.Fail(path, ENOMEM);
+    status = FilesFailed(set);
+  } catch (const std::exception& e) {
+    set.Fail(path, e.what());
+    status = FilesFailed(set);
+  }
+  if (!status.ok()) set.Discard();
+  return status;
+}
+
+uint32_t ShapeExportCaption(const KFX_Status& status) {
+  return status.MessageId() == IDS_SHAPE_LAYER_NOT_CREATED ? IDS_FILE_CREATION_ERROR : IDS_ERROR;
 }

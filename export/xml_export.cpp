@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "core/c_number.h"
-#include "core/kfx_error.h"
+#include "core/string_ids.h"
 #include "core/unit_constants.h"
 #include "export/export_files.h"
+#include "export/exportable_positions.h"
 #include "export/number_text.h"
 #include "jobdata/record_collector.h"
 #include "joblog/fdat_input_file.h"
@@ -50,7 +53,7 @@ bool WriteXMLFile::Open() {
   written_ = 0;
   fd_ = files_.Create(path_);
   if (fd_ < 0) {
-    Fail("created", errno);
+    Fail(IDS_XML_NOT_CREATED, errno);
     return false;
   }
   Put("<?xml version=\"1.0\"?>");
@@ -58,12 +61,12 @@ bool WriteXMLFile::Open() {
   return !failed_;
 }
 
-void WriteXMLFile::Fail(const char* what, int error) {
+void WriteXMLFile::Fail(uint32_t messageId, int error) {
   if (failed_) return;
   failed_ = true;
-  KFX_Error("ExportXML", UserInformative, "WriteXMLFile", __LINE__, "The XML file \"%s\" could not be %s: %s.",
-            path_.c_str(), what, std::strerror(error))
-      .Report();
+  if (error == 0) error = EIO;
+  status_ = KFX_Status(error == ENOMEM ? KFX_Status::Code::kNoMemory : KFX_Status::Code::kIoError, messageId,
+                       {path_, std::strerror(error)});
 }
 
 bool WriteXMLFile::Flush() {
@@ -71,7 +74,7 @@ bool WriteXMLFile::Flush() {
     used_ = 0;
     return !failed_;
   }
-  if (!files_.Write(fd_, buffer_.data(), used_)) Fail("written", errno);
+  if (!files_.Write(fd_, buffer_.data(), used_)) Fail(IDS_XML_FILE_NOT_WRITTEN, errno);
   written_ += used_;
   used_ = 0;
   return !failed_;
@@ -80,7 +83,7 @@ bool WriteXMLFile::Flush() {
 bool WriteXMLFile::Close() {
   if (fd_ >= 0) {
     Flush();
-    if (!files_.Close(fd_)) Fail("written", errno);
+    if (!files_.Close(fd_)) Fail(IDS_XML_FILE_NOT_WRITTEN, errno);
     fd_ = -1;
   }
   buffer_.clear();
@@ -450,7 +453,7 @@ bool WriteXMLFile::WritePoint() {
       if (!Flush()) return false;
       const uint64_t at = Position();
       if (!files_.CopyWithin(fd_, from, static_cast<std::size_t>(length))) {
-        Fail("written", errno);
+        Fail(IDS_XML_FILE_NOT_WRITTEN, errno);
         return false;
       }
       written_ += length;
@@ -553,23 +556,39 @@ void WriteXMLFile::WritePosition() {
 
 }  // namespace TALVO::REPORT
 
-ExportStatus ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files) {
-  // Without a GPS position there is nothing to export and no file is written.
-  if (!facts.extents.IsValid()) return ExportStatus::kNothingToExport;
-  ExportFiles ownFiles;
-  ExportFiles& set = files ? *files : ownFiles;
+namespace {
+
+KFX_Status WriteXML(const JobFacts& facts, const std::string& outputPath, ExportFiles& set) {
   TALVO::REPORT::WriteXMLFile writer(outputPath, set);
-  if (!writer.Open()) return ExportStatus::kFailed;
+  if (!writer.Open()) return writer.Status();
   writer.WriteDocument(facts.jobLogPath.c_str());
   if (!writer.Close()) {
     set.Discard();
-    return ExportStatus::kFailed;
+    return writer.Status();
   }
   if (!set.Commit()) {
-    KFX_Error("ExportXML", UserInformative, "WriteXMLFile", __LINE__, "The XML file \"%s\" could not be written: %s.",
-              outputPath.c_str(), set.Error().c_str())
-        .Report();
-    return ExportStatus::kFailed;
+    return KFX_Status(set.OutOfMemory() ? KFX_Status::Code::kNoMemory : KFX_Status::Code::kIoError,
+                      IDS_XML_FILE_NOT_WRITTEN, {outputPath, set.ErrorReason()});
   }
-  return ExportStatus::kWritten;
+  return KFX_Status::Ok();
+}
+
+}  // namespace
+
+KFX_Status ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files) {
+  // Without a GPS position there is nothing to export and no file is written;
+  // there is nothing to say either.
+  if (!HasExportablePositions(facts)) return KFX_Status(KFX_Status::Code::kNoGpsData, 0);
+  ExportFiles ownFiles;
+  ExportFiles& set = files ? *files : ownFiles;
+  try {
+    return WriteXML(facts, outputPath, set);
+  } catch (const std::bad_alloc&) {
+    // The writer is gone by now; what it wrote goes.
+    set.Discard();
+    return KFX_Status(KFX_Status::Code::kNoMemory, IDS_XML_FILE_NOT_WRITTEN, {outputPath, std::strerror(ENOMEM)});
+  } catch (const std::exception& e) {
+    set.Discard();
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_XML_FILE_NOT_WRITTEN, {outputPath, e.what()});
+  }
 }

@@ -29,8 +29,9 @@
 // The file is UTF-8 with CR LF line ends. Texts are converted from the job
 // log's Windows-1252, escaped, and stripped of characters XML 1.0 does not
 // allow, so the document is well-formed whatever the job log holds. The
-// first failure to create or write the file is reported once (a
-// UserInformative "ExportXML" error); later writes are skipped.
+// first failure to create or write the file is kept as the writer's status
+// (IDS_XML_NOT_CREATED or IDS_XML_FILE_NOT_WRITTEN, with the file and the
+// system's reason); later writes are skipped.
 //
 // One export at a time; create a writer per export.
 
@@ -39,7 +40,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_status.h"
+#include "core/status.h"
 #include "export/populated_buffer.h"
 #include "jobdata/job_model.h"
 #include "joblog/fdat_records.h"
@@ -75,6 +76,8 @@ class WriteXMLFile {
   bool Close();
 
   bool HasFailed() const { return failed_; }
+  // Why the file could not be created or written; ok without a failure.
+  const KFX_Status& Status() const { return status_; }
   // 1: a point per GPS fix; 2: a point per boom position. Known after the
   // metadata pass.
   int PointMode() const { return pointMode_; }
@@ -107,7 +110,7 @@ class WriteXMLFile {
   void Meta(int tabs, const char* name, std::string_view text);
   void MetaReal(int tabs, const char* name, double value);
   bool Flush();
-  void Fail(const char* what, int error);
+  void Fail(uint32_t messageId, int error);
 
   std::string path_;
   ExportFiles& files_;
@@ -115,6 +118,7 @@ class WriteXMLFile {
   int productCount_ = 0;
   int fd_ = -1;
   bool failed_ = false;
+  KFX_Status status_;
   std::string buffer_;    // its size is the buffer's capacity
   std::size_t used_ = 0;  // bytes waiting in buffer_
   uint64_t written_ = 0;  // bytes handed to the file
@@ -162,7 +166,10 @@ class WriteXMLFile {
 
 // The XML export of a loaded job: the job log at facts.jobLogPath written as
 // XML to `outputPath`, under a temporary name until all of it is written (an
-// earlier file of that name stays as it was when the export fails). Without
-// valid worked extents nothing is written (kNothingToExport). `files`
-// replaces the export's own file set (tests make its writes fail).
-ExportStatus ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files = nullptr);
+// earlier file of that name stays as it was when the export fails). Shows
+// nothing: without valid worked extents nothing is written and the status is
+// kNoGpsData with no message (number 0); a file that cannot be created or
+// written is kIoError (kNoMemory when memory ran out) with
+// IDS_XML_NOT_CREATED or IDS_XML_FILE_NOT_WRITTEN, the file and the reason.
+// `files` replaces the export's own file set (tests make its writes fail).
+KFX_Status ExportJobXML(const JobFacts& facts, const std::string& outputPath, ExportFiles* files = nullptr);

@@ -1,10 +1,12 @@
 #pragma once
 // The user's report settings that the passes over a job log read: the
 // coverage colours and whether they override the job's own, the export
-// switches, the units of the applied areas and speed, and the display
+// switches and weather columns, the units of the applied areas and speed, and the display
 // switches of the coverage maps.
 
 #include <cstdint>
+
+#include "coverage/coverage_map.h"
 
 // Coverage colours, 0x00BBGGRR.
 struct CoverageColors {
@@ -14,8 +16,15 @@ struct CoverageColors {
 };
 
 struct ExportOptions {
+  ExportOptions() = default;
+  ExportOptions(bool zeroRate, bool filter, coverage::WeatherExportMasks weather = {})
+      : zeroRate(zeroRate), filter(filter), weather(weather) {}
+
   bool zeroRate = false;  // zero-rate shapes exported
   bool filter = false;    // boom overlap filtered
+  // The weather columns of the shapefiles and the layers that get them (the
+  // settings store's "Export.WeatherSettings"; by default "FF,2F").
+  coverage::WeatherExportMasks weather;
 };
 
 struct JobSettings {

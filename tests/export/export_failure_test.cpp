@@ -1,6 +1,7 @@
-// Both exports fail the same way whichever write fails: the export reports
-// the failure (which file, why), returns kFailed, and leaves the files of the
-// earlier export byte for byte as they were, with nothing of its own behind.
+// Both exports fail the same way whichever write fails, and wherever memory
+// runs out: the export shows nothing, returns a status that says which file
+// and why, and leaves the files of the earlier export byte for byte as they
+// were, with nothing of its own behind.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <string>
 
 #include "export/export_files.h"
+#include "export/shape_writers.h"
 #include "tests/export/failing_files.h"
+#include "tests/export/failing_memory.h"
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "report/template.h"
@@ -31,6 +34,7 @@ using TALVO::REPORT::TEMPLATE;
 namespace {
 
 using fdattest::FailingFiles;
+using fdattest::RunningOutOfMemory;
 
 // Every file of a folder but the job log: name and content.
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
@@ -48,7 +52,7 @@ std::map<std::string, std::string> Snapshot(const TempDir& dir) {
 struct ExportCase {
   const char* what;
   // Runs the export of `report` (into `files` when given).
-  std::function<ExportStatus(TEMPLATE& report, ExportFiles* files)> run;
+  std::function<KFX_Status(TEMPLATE& report, ExportFiles* files)> run;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.what; }
@@ -82,12 +86,12 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
   TEMPLATE report;
   ASSERT_TRUE(LoadJob(report, jobPath.c_str()));
 
-  ASSERT_EQ(c.run(report, nullptr), ExportStatus::kWritten);
+  ASSERT_TRUE(c.run(report, nullptr).ok());
   const auto earlier = Snapshot(dir);
   ASSERT_FALSE(earlier.empty());
 
   FailingFiles counting(0);
-  ASSERT_EQ(c.run(report, &counting), ExportStatus::kWritten);
+  ASSERT_TRUE(c.run(report, &counting).ok());
   ASSERT_TRUE(counting.Commit());
   ASSERT_EQ(Snapshot(dir), earlier) << "the same job exports the same bytes";
   const int total = counting.writes;
@@ -97,15 +101,61 @@ TEST_P(ExportFailure, TheNthWriteFailsTheExportAndKeepsTheEarlierFiles) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(total));
     CapturedReports captured;
     FailingFiles failing(n);
-    EXPECT_EQ(c.run(report, &failing), ExportStatus::kFailed);
+    const KFX_Status status = c.run(report, &failing);
+    EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
     EXPECT_FALSE(failing.Commit());
     EXPECT_EQ(Snapshot(dir), earlier);
-    std::string told;
-    for (const auto& m : captured.box.messages) told += m.text + "\n";
-    // Which file and why.
+    // The export says which file and why, and leaves the telling to its caller.
+    const std::string told = status.Message();
     EXPECT_NE(told.find(dir.path() + "/job"), std::string::npos) << told;
     EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    EXPECT_TRUE(captured.box.messages.empty());
+    EXPECT_TRUE(captured.reports.empty());
   }
+}
+
+TEST_P(ExportFailure, MemoryThatRunsOutFailsTheExportAndKeepsTheEarlierFiles) {
+  const ExportCase& c = GetParam();
+  TempDir dir;
+  CapturedReports quiet;
+  const std::string jobPath = dir.file("job.fdat");
+  // Enough points that the XML export keeps large tables of them too.
+  fdattest::SimulatedJob job{"two products with weather", 3, 2, 4, false, false, fdatgen::Damage::None};
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(job.Options(jobPath, 20000), &error)) << error;
+  TEMPLATE report;
+  ASSERT_TRUE(LoadJob(report, jobPath.c_str()));
+  ASSERT_TRUE(c.run(report, nullptr).ok());
+  const auto earlier = Snapshot(dir);
+
+  int total;
+  {
+    RunningOutOfMemory counting(0);
+    ASSERT_TRUE(c.run(report, nullptr).ok());
+    total = RunningOutOfMemory::mappings;
+  }
+  ASSERT_GE(total, 1);
+  // The writer threads take spare blocks as they come free, so a run may map
+  // a block fewer or more than another.
+  bool offThread = false;
+  for (int n = 1; n <= total + 2; ++n) {
+    SCOPED_TRACE("mapping " + std::to_string(n) + " of " + std::to_string(total));
+    CapturedReports captured;
+    RunningOutOfMemory failing(n);
+    const KFX_Status status = c.run(report, nullptr);
+    EXPECT_EQ(Snapshot(dir), earlier);
+    EXPECT_TRUE(captured.box.messages.empty());
+    if (!RunningOutOfMemory::Failed()) {
+      EXPECT_TRUE(status.ok()) << status.Message();
+      continue;
+    }
+    EXPECT_EQ(status.code(), KFX_Status::Code::kNoMemory) << status.Message();
+    EXPECT_NE(status.Message().find("Cannot allocate memory"), std::string::npos) << status.Message();
+    offThread = offThread || RunningOutOfMemory::failedOffThread;
+  }
+  // The shapefiles' own buffers are made on the writer threads, where there are any.
+  if (std::string(c.what) == "shapefiles" && TALVO::REPORT::ShapeWriters::LanesForThisMachine() > 0)
+    EXPECT_TRUE(offThread);
 }
 
 // What a file set does with the name it is asked to replace: a regular file

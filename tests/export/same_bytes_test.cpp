@@ -255,10 +255,10 @@ TEST_P(CarriedState, LaterProductsWriteWhatTheirOwnPassGives) {
   ASSERT_TRUE(LoadJob(report, job.c_str()));
 
   TALVO::REPORT::SetLibraryWriting(true);
-  EXPECT_EQ(ExportJobXML(report.GetJobFacts(), dir.file("library.xml")), ExportStatus::kWritten);
+  EXPECT_TRUE(ExportJobXML(report.GetJobFacts(), dir.file("library.xml")).ok());
   TALVO::REPORT::SetLibraryWriting(false);
   CopyCounter files;
-  EXPECT_EQ(ExportJobXML(report.GetJobFacts(), dir.file("direct.xml"), &files), ExportStatus::kWritten);
+  EXPECT_TRUE(ExportJobXML(report.GetJobFacts(), dir.file("direct.xml"), &files).ok());
   ASSERT_TRUE(files.Commit());
 
   const std::string library = ReadFile(dir.file("library.xml"));
@@ -390,8 +390,8 @@ TEST_P(CopiedShapes, ProductsOnTheSameSectionsShareTheirShapes) {
   auto exportInto = [&](const std::string& folder, bool library, ExportFiles* files) {
     fs::create_directories(folder);
     TALVO::REPORT::SetLibraryWriting(library);
-    EXPECT_EQ(ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), options, false, folder + "/day.shp", files),
-              ExportStatus::kWritten);
+    EXPECT_TRUE(
+        ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), options, false, folder + "/day.shp", files).ok());
     TALVO::REPORT::SetLibraryWriting(false);
     return Folder(folder);
   };

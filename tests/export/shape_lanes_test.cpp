@@ -15,6 +15,7 @@
 
 #include "export/export_files.h"
 #include "tests/export/failing_files.h"
+#include "tests/export/failing_memory.h"
 #include "export/shape_layer.h"
 #include "export/shape_writers.h"
 #include "tests/support/test_support.h"
@@ -24,6 +25,7 @@ namespace {
 using TALVO::REPORT::ShapeLayer;
 using TALVO::REPORT::ShapeWriters;
 using fdattest::FailingFiles;
+using fdattest::RunningOutOfMemory;
 using fdattest::ReadFile;
 using fdattest::TempDir;
 
@@ -169,6 +171,52 @@ TEST(ShapeLanesFailure, AWriteThatFailsOnAWriterThreadFailsTheSet) {
         EXPECT_FALSE(std::filesystem::exists(failing.file(file + "." + std::to_string(::getpid()) + ".part"))) << file;
       }
   }
+}
+
+// Memory that runs out for a block of writes on the caller's thread or for
+// a file's buffer on a writer thread fails the set the same way: no thread,
+// no file left behind.
+TEST(ShapeLanesFailure, MemoryThatRunsOutOnEitherSideFailsTheSet) {
+  TempDir dir;
+  bool committed = false;
+  int total;
+  {
+    RunningOutOfMemory counting(0);
+    ExportFiles files;
+    ShapeWriters writers(2);
+    WriteLayers(dir, "count-", files, &writers, &committed);
+    total = RunningOutOfMemory::mappings;
+  }
+  ASSERT_TRUE(committed);
+  ASSERT_GT(total, 4);
+  bool onCaller = false, onWriter = false;
+  // A run may take a block fewer or more than another, as the writer
+  // threads give theirs back.
+  for (int n = 1; n <= total + 2; ++n) {
+    SCOPED_TRACE("mapping " + std::to_string(n) + " of " + std::to_string(total));
+    const TempDir failing;
+    RunningOutOfMemory running(n);
+    ExportFiles files;
+    {
+      ShapeWriters writers(2);
+      WriteLayers(failing, "m-", files, &writers, &committed);
+    }
+    if (!RunningOutOfMemory::Failed()) {
+      EXPECT_TRUE(committed) << files.Error();
+      continue;
+    }
+    (RunningOutOfMemory::failedOffThread ? onWriter : onCaller) = true;
+    EXPECT_FALSE(committed);
+    EXPECT_TRUE(files.OutOfMemory()) << files.Error();
+    EXPECT_NE(files.Error().find("Cannot allocate memory"), std::string::npos) << files.Error();
+    for (const char* name : kNames)
+      for (const char* extension : kExtensions) {
+        const std::string file = std::string("m-") + name + extension;
+        EXPECT_FALSE(std::filesystem::exists(failing.file(file))) << file;
+      }
+  }
+  EXPECT_TRUE(onCaller);
+  EXPECT_TRUE(onWriter);
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "core/program_services.h"
+#include "core/string_ids.h"
 #include "core/unit_constants.h"
 #include "coverage/local_plane.h"
 #include "export/shape_layer.h"
+#include "export/shapefile_export.h"
 #include "report/template.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/simulated_job.h"
@@ -671,23 +673,27 @@ TEST_F(ShapeMapTest, EveryLayerDeclaresWgs84AndCodePage1252) {
   EXPECT_NE(points.find("NAME (String) = Caf\xC3\xA9 corner"), std::string::npos) << points;
 }
 
-// A layer that cannot be created fails the export: it is reported, nothing
-// else is created, the map tells its pass to stop and Finish leaves nothing.
+// A layer that cannot be created fails the export: the map says which layer
+// and why (and shows nothing), nothing else is created, the map tells its
+// pass to stop and Finish leaves nothing.
 TEST_F(ShapeMapTest, LayerThatCannotBeCreatedEndsTheExport) {
   exportPath = dir.file("missing/job.shp");
   StandardSetup();
-  ASSERT_EQ(reports.box.messages.size(), 1u);
-  EXPECT_EQ(reports.box.messages[0].text, "Could not create " + dir.file("missing/jobSeed.shp") + " Shape file.\n" +
-                                              dir.file("missing/jobSeed.shp") + ": No such file or directory");
-  EXPECT_EQ(reports.box.messages[0].caption, "FILE CREATION ERROR");
-  EXPECT_EQ(reports.box.messages[0].icon, KFX_MessageIcon::Error);
+  EXPECT_TRUE(reports.box.messages.empty());
+  const KFX_Status& status = map.CreationStatus();
+  EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
+  EXPECT_EQ(status.MessageId(), IDS_SHAPE_LAYER_NOT_CREATED);
+  EXPECT_EQ(status.Message(), "Could not create " + dir.file("missing/jobSeed.shp") + " Shape file.\n" +
+                                  dir.file("missing/jobSeed.shp") + ": No such file or directory");
+  EXPECT_EQ(ShapeExportCaption(status), IDS_FILE_CREATION_ERROR);
   EXPECT_TRUE(map.Failed());
   Drive(0, 0);
   FDAT_SCOUTHDR h = Header(2, "Obj", 3);
   map.AddScoutHeader(&h);
   for (int i = 0; i < 3; ++i) ScoutPoint(i, i);
   EXPECT_FALSE(map.Finish());
-  EXPECT_EQ(reports.box.messages.size(), 1u);
+  EXPECT_EQ(map.CreationStatus().Message(), status.Message());
+  EXPECT_TRUE(reports.box.messages.empty());
 }
 
 TEST_F(ShapeMapTest, SparseJobsWriteWhatTheyHave) {
@@ -843,11 +849,13 @@ TEST(ShapeExportRun, JobWithoutPositionsIsRefusedWithoutFiles) {
   }
   TEMPLATE report;
   ASSERT_TRUE(LoadJob(report, job.c_str()));
-  EXPECT_FALSE(fdattest::ExportShapeFiles(report, dir.file("still.shp").c_str()));
-  ASSERT_EQ(reports.box.messages.size(), 1u);
-  EXPECT_EQ(reports.box.messages[0].text, "Invalid GPS data found in FDat file.  The Shape File cannot be exported.");
-  EXPECT_EQ(reports.box.messages[0].caption, "Error");
-  EXPECT_EQ(reports.box.messages[0].icon, KFX_MessageIcon::Error);
+  const KFX_Status status = ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), report.GetExportOptions(),
+                                                report.IsManualConsoleDisplay(), dir.file("still.shp"));
+  EXPECT_EQ(status.code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(status.Message(), "Invalid GPS data found in FDat file.  The Shape File cannot be exported.");
+  EXPECT_EQ(ShapeExportCaption(status), IDS_ERROR);
+  // The export shows nothing itself: the program shows the status.
+  EXPECT_TRUE(reports.box.messages.empty());
   EXPECT_TRUE(ShapeFiles(dir.path()).empty());
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/c_number.h"
+#include "core/string_ids.h"
 #include "joblog/fdat_input_file.h"
 #include "joblog/fdat_records.h"
 #include "report/template.h"
@@ -610,14 +612,21 @@ TEST_P(XmlExportFailure, IsReportedAndNotClaimedAsSuccess) {
   }
   CapturedReports captured;
   std::string out = c.path(dir);
+  // The export itself shows nothing: its status names the file and the reason.
+  Report r(jobPath, 1, 1);
+  const KFX_Status status = ExportJobXML(r.report.GetJobFacts(), out);
+  EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
+  EXPECT_EQ(status.MessageId(), IDS_XML_NOT_CREATED);
+  ASSERT_FALSE(status.Args().empty());
+  EXPECT_EQ(status.Args()[0], out);
+  EXPECT_NE(status.Message().find(c.reason), std::string::npos) << status.Message();
+  EXPECT_TRUE(captured.box.messages.empty());
+  EXPECT_TRUE(captured.reports.empty());
+  // Exported as the document exports it, it is not claimed as a success
+  // (the program shows the status: tests/app).
   EXPECT_FALSE(Export(jobPath, out, 1, 1)) << c.what;
-  ASSERT_EQ(captured.reports.size(), 1u) << c.what;
-  const CapturedReports::Report& report = captured.reports[0];
-  EXPECT_EQ(report.severity, UserInformative);
-  EXPECT_EQ(report.name, "ExportXML");
-  EXPECT_EQ(report.module, "WriteXMLFile");
-  EXPECT_NE(report.description.find(out), std::string::npos) << report.description;
-  EXPECT_NE(report.description.find(c.reason), std::string::npos) << report.description;
+  EXPECT_TRUE(captured.box.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // ---- through the loading pass -------------------------------------------------------

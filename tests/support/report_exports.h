@@ -14,12 +14,14 @@ namespace fdattest {
 // True when the shapefiles were written.
 inline bool ExportShapeFiles(TALVO::REPORT::TEMPLATE& report, const std::string& path) {
   return ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), report.GetExportOptions(),
-                             report.IsManualConsoleDisplay(), path) == ExportStatus::kWritten;
+                             report.IsManualConsoleDisplay(), path)
+      .ok();
 }
 
 // True unless the export failed: a job without positions writes nothing.
 inline bool ExportXML(TALVO::REPORT::TEMPLATE& report, const std::string& path) {
-  return ExportJobXML(report.GetJobFacts(), path) != ExportStatus::kFailed;
+  const KFX_Status status = ExportJobXML(report.GetJobFacts(), path);
+  return status.ok() || status.code() == KFX_Status::Code::kNoGpsData;
 }
 
 }  // namespace fdattest
