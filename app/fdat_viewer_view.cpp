@@ -32,6 +32,7 @@
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
+#include "app/report_sheets.h"
 #include "core/kfx_error.h"
 #include "core/program_services.h"
 #include "edit/cancel_dialog.h"
@@ -44,18 +45,14 @@
 #include "core/string_table.h"
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
+#include "platform/sheet.h"
 #include "platform/windows1252.h"
 
 namespace {
 
-// The program-wide drawing resources: made once, at the first view.
+// The grid's label font: made once, at the first view.
 KFX_PlatformFont* GridLabelFont() {
   static std::unique_ptr<KFX_PlatformFont> font = KFX_Graphics().CreateFont({"Arial", 100, 400});
-  return font.get();
-}
-
-KFX_PlatformFont* DefaultReportFont() {
-  static std::unique_ptr<KFX_PlatformFont> font = KFX_Graphics().CreateFont({"Arial", 200, 400});
   return font.get();
 }
 
@@ -132,7 +129,8 @@ CFdatViewerView::CFdatViewerView(std::shared_ptr<CFdatViewerDoc> document, CFdat
     // A click in the trough moves a whole sheet, as Page Up and Page Down do.
     connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
       const bool vertical = bar == verticalScrollBar();
-      const int step = static_cast<int>(std::lround((vertical ? kSheetHeight * ScaleY() : kSheetWidth * ScaleX())));
+      const int step =
+          static_cast<int>(std::lround((vertical ? KFX_Sheet::kHeight * ScaleY() : KFX_Sheet::kWidth * ScaleX())));
       if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(bar->value() + step);
       if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(bar->value() - step);
     });
@@ -163,7 +161,7 @@ void CFdatViewerView::UpdateAllViews(const CFdatViewerDoc* document) {
 
 // ---- scrolling ---------------------------------------------------------------
 
-QSize CFdatViewerView::TotalSize() const { return {kSheetWidth, document_->PageCount() * kSheetHeight}; }
+QSize CFdatViewerView::TotalSize() const { return {KFX_Sheet::kWidth, document_->PageCount() * KFX_Sheet::kHeight}; }
 
 double CFdatViewerView::ScaleX() const { return logicalDpiX() * zoom_ / 1000.0; }
 double CFdatViewerView::ScaleY() const { return logicalDpiY() * zoom_ / 1000.0; }
@@ -208,7 +206,7 @@ void CFdatViewerView::ScrollToExact(double x, double y) {
 }
 
 void CFdatViewerView::ScrollLines(int lines) { ScrollToExact(posX_, posY_ + lines * kLineStep); }
-void CFdatViewerView::ScrollSheets(int sheets) { ScrollToExact(posX_, posY_ + sheets * kSheetHeight); }
+void CFdatViewerView::ScrollSheets(int sheets) { ScrollToExact(posX_, posY_ + sheets * KFX_Sheet::kHeight); }
 
 void CFdatViewerView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
@@ -274,47 +272,49 @@ void CFdatViewerView::ZoomOut() {
 }
 
 void CFdatViewerView::FitWidth() {
-  const double sheet = kSheetWidth * logicalDpiX() / 1000.0;
+  const double sheet = KFX_Sheet::kWidth * logicalDpiX() / 1000.0;
   SetZoom(std::max(1, viewport()->width() - 8) / sheet);
 }
 
 void CFdatViewerView::FitPage() {
-  const double width = kSheetWidth * logicalDpiX() / 1000.0;
-  const double height = kSheetHeight * logicalDpiY() / 1000.0;
+  const double width = KFX_Sheet::kWidth * logicalDpiX() / 1000.0;
+  const double height = KFX_Sheet::kHeight * logicalDpiY() / 1000.0;
   SetZoom(std::min(std::max(1, viewport()->width() - 8) / width, std::max(1, viewport()->height() - 8) / height));
   // The sheet under the top of the window from its top.
-  ScrollToExact(0, std::floor(posY_ / kSheetHeight + 0.5) * kSheetHeight);
+  ScrollToExact(0, std::floor(posY_ / KFX_Sheet::kHeight + 0.5) * KFX_Sheet::kHeight);
 }
 
 // ---- drawing -----------------------------------------------------------------
 
 void CFdatViewerView::DrawGrid(KFX_DrawingSurface& surface) const {
-  RectangularGrid grid = grid_;
-  for (int sheet = 0; sheet < document_->PageCount(); ++sheet) {
-    grid.top = -(sheet * kSheetHeight) - 500;
-    grid.Draw(surface);
-  }
+  DrawGridOnSheets(surface, grid_, document_->PageCount());
 }
 
-void CFdatViewerView::Draw(KFX_QtPageSurface& surface, bool printer) {
+CReportSheets CFdatViewerView::Sheets() const {
+  return CReportSheets(*document_, document_->ShowGrid() ? &grid_ : nullptr, document_->ShowReport());
+}
+
+void CFdatViewerView::DrawWindow(KFX_QtPageSurface& surface, const QRect& area) {
   const int pages = document_->PageCount();
-  if (document_->ShowGrid()) DrawGrid(surface);
-  if (document_->ShowReport()) {
-    KFX_PlatformFont* old = surface.SelectFont(DefaultReportFont());
-    document_->CountPages(&surface);
-    surface.SelectFont(old);
-  }
-  if (printer) return;
+  CReportSheets sheets = Sheets();
+  sheets.LayOut(&surface);
+  // The sheets in `area`, report y counted downward from the strip's top.
+  const double top = ScrollPosition().y() + area.top() / ScaleY();
+  const double bottom = ScrollPosition().y() + (area.bottom() + 1) / ScaleY();
+  const int first = std::max(0, static_cast<int>(std::floor(top / KFX_Sheet::kHeight)));
+  const int last = std::min(pages - 1, static_cast<int>(std::floor(bottom / KFX_Sheet::kHeight)));
+  for (int sheet = first; sheet <= last; ++sheet) sheets.DrawSheet(surface, sheet);
+  surface.ClearClip();
   // The button-face area right of the sheets (and below the last one), and
   // the lines between the sheets.
   const int far = 1000000;
   const KFX_Brush face = KFX_Brush::Solid(ButtonFace());
-  surface.FillRect(kSheetWidth, 0, kSheetWidth + far, -pages * kSheetHeight - far, face);
-  surface.FillRect(0, -pages * kSheetHeight, kSheetWidth, -pages * kSheetHeight - far, face);
+  surface.FillRect(KFX_Sheet::kWidth, 0, KFX_Sheet::kWidth + far, -pages * KFX_Sheet::kHeight - far, face);
+  surface.FillRect(0, -pages * KFX_Sheet::kHeight, KFX_Sheet::kWidth, -pages * KFX_Sheet::kHeight - far, face);
   const KFX_Pen oldPen = surface.SelectPen(KFX_Pen::Solid(20, ButtonFace()));
   for (int sheet = 1; sheet < pages; ++sheet) {
-    surface.MoveTo(-kSheetWidth, -sheet * kSheetHeight);
-    surface.LineTo(kSheetWidth, -sheet * kSheetHeight);
+    surface.MoveTo(-KFX_Sheet::kWidth, -sheet * KFX_Sheet::kHeight);
+    surface.LineTo(KFX_Sheet::kWidth, -sheet * KFX_Sheet::kHeight);
   }
   surface.SelectPen(oldPen);
 }
@@ -327,7 +327,7 @@ void CFdatViewerView::paintEvent(QPaintEvent* event) {
     KFX_QtPageSurface surface(painter);
     surface.SetResolution(logicalDpiX() * zoom_, logicalDpiY() * zoom_);
     surface.SetOrigin(static_cast<int>(std::lround(posX_)), -static_cast<int>(std::lround(posY_)));
-    Draw(surface, false);
+    DrawWindow(surface, event->rect());
   }
   ShowDeferredMessage();
 }
@@ -566,15 +566,17 @@ bool CFdatViewerView::PrintTo(QPrinter& printer, int from, int to) {
   const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Inch);
   const int paperWidth = static_cast<int>(std::lround(paper.width() * 1000));
   const int paperHeight = static_cast<int>(std::lround(paper.height() * 1000));
+  CReportSheets sheets = Sheets();
   for (int page = from; page <= to; ++page) {
     if (page > from && !printer.newPage()) break;
     KFX_QtPageSurface surface(painter);
     surface.SetPrinter(true);
     surface.SetResolution(printer.logicalDpiX(), printer.logicalDpiY());
-    const int top = -(page - 1) * paperHeight;
-    surface.SetOrigin(0, top);
-    surface.SetClip(0, top, paperWidth, top - paperHeight);
-    Draw(surface, true);
+    surface.SetSheetSize(paperWidth, paperHeight);
+    surface.ShowSheet(page - 1);
+    // The report is laid out once, on the first page printed.
+    if (page == from) sheets.LayOut(&surface);
+    sheets.DrawSheet(surface, page - 1);
   }
   painter.end();
   ShowDeferredMessage();

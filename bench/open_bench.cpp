@@ -66,7 +66,7 @@ void Open(benchmark::State& state, bool countPages) {
     report->LoadJob(path.c_str());
     if (countPages) {
       KFX_RecordingSurface counting(0);
-      benchmark::DoNotOptimize(report->CountPages(&counting));
+      benchmark::DoNotOptimize(report->LayOutSheets(&counting));
     }
     state.PauseTiming();
     report.reset();

@@ -295,7 +295,7 @@ TEST_F(CoveragePassTest, PageCountKeepsTheMessageForLater) {
   ASSERT_TRUE(b.Close());
   auto r = master.Clone();
   ASSERT_TRUE(r->LoadJob(path.c_str()));
-  r->CountPages(nullptr);
+  r->LayOutSheets(nullptr);
   EXPECT_TRUE(quiet.box.messages.empty());
   EXPECT_EQ(r->TakeDeferredMessage(),
             "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");

@@ -33,6 +33,13 @@ std::vector<std::string> Texts(const KFX_RecordingSurface& surface) {
 
 std::string PageNumber(int page, int count) { return KFX_FormatStringId(61447, page, count); }
 
+// The report laid out, then its strip drawn on `surface`: the sheet count.
+int LayOutAndDraw(TEMPLATE& report, KFX_RecordingSurface& surface) {
+  const int sheets = report.LayOutSheets(&surface);
+  report.DrawSheets(surface);
+  return sheets;
+}
+
 // ---- pagination -----------------------------------------------------------
 
 // Every section carries a marker line whose colour tells the sections apart;
@@ -139,7 +146,7 @@ TEST_P(PageLayoutTest, SectionsLandWhereTheSheetsPutThem) {
   const PaginationCase& c = GetParam();
   Report r(c.layout);
   KFX_RecordingSurface surface;
-  EXPECT_EQ(r.report.CountPages(&surface), c.pages);
+  EXPECT_EQ(LayOutAndDraw(r.report, surface), c.pages);
   EXPECT_EQ(r.report.GetPageCount(), c.pages);
   EXPECT_EQ(Positions(surface), c.drawn);
 }
@@ -219,13 +226,15 @@ TEST(PageNumberTest, PageDrawUsesTheCountItIsGiven) {
                                                       "Text 6250 -23020 \"" + PageNumber(3, 0) + "\""}));
 }
 
-TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
+TEST(PageNumberTest, TheFirstLayoutGivesTheDrawingItsFinalCount) {
   Report r({});
   const std::vector<std::string> three = {"Page: 1 of 3", "Page: 2 of 3", "Page: 3 of 3"};
   ASSERT_EQ(PageNumber(1, 3), three[0]);
   for (int call = 0; call < 2; ++call) {
     KFX_RecordingSurface surface;
-    EXPECT_EQ(r.report.CountPages(&surface), 3);
+    EXPECT_EQ(r.report.LayOutSheets(&surface), 3);
+    EXPECT_TRUE(surface.Calls().empty()) << "the layout draws nothing, call " << call;
+    r.report.DrawSheets(surface);
     std::vector<std::string> drawn;
     for (const auto& c : surface.Calls())
       if (c.kind == Kind::DrawText) drawn.push_back(c.text);
@@ -236,7 +245,7 @@ TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
   // A fourth product: the stale count 3 is never drawn.
   r.report.SetProductCount(4);
   KFX_RecordingSurface surface;
-  EXPECT_EQ(r.report.CountPages(&surface), 4);
+  EXPECT_EQ(LayOutAndDraw(r.report, surface), 4);
   std::vector<std::string> drawn;
   for (const auto& c : surface.Calls())
     if (c.kind == Kind::DrawText) drawn.push_back(c.text);
@@ -260,7 +269,7 @@ class CountingTemplate : public TEMPLATE {
   KFX_DrawingSurface* lastSurface = nullptr;
 };
 
-TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
+TEST(LayOutSheetsTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
   fdattest::CapturedReports quiet;
   CountingTemplate report;
   auto product = std::make_unique<SECTION>();
@@ -279,17 +288,17 @@ TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
     return n;
   };
   KFX_RecordingSurface first, second, third;
-  EXPECT_EQ(report.CountPages(&first), 1);
+  EXPECT_EQ(LayOutAndDraw(report, first), 1);
   EXPECT_EQ(report.builds, 1);
   EXPECT_EQ(report.lastSurface, &first);
-  EXPECT_EQ(stretches(first), 1) << "the map built by this call is drawn by it";
+  EXPECT_EQ(stretches(first), 1) << "the map built by this layout is drawn after it";
 
-  report.CountPages(&second);
+  LayOutAndDraw(report, second);
   EXPECT_EQ(report.builds, 1);
   EXPECT_EQ(stretches(second), 1);
 
   report.SetZeroRateShown(true);  // clears the built flag
-  report.CountPages(&third);
+  LayOutAndDraw(report, third);
   EXPECT_EQ(report.builds, 2);
 }
 
