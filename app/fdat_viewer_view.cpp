@@ -1,52 +1,31 @@
 #include "app/fdat_viewer_view.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/dialogs/dialog_texts.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
-#include "app/pdf_report.h"
 #include "app/report_sheets.h"
-#include "core/kfx_error.h"
 #include "core/program_services.h"
-#include "edit/cancel_dialog.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
 #include "edit/edit_fdat_dialogs.h"
 #include "edit/edit_fdat_history.h"
-#include "edit/edit_wizard.h"
-#include "app/dialogs/dialog_texts.h"
-#include "core/string_ids.h"
-#include "core/c_number.h"
-#include "core/string_table.h"
 #include "platform/qt/qt_page_surface.h"
-#include "platform/qt/windows1252.h"
 #include "platform/sheet.h"
-#include "platform/windows1252.h"
 
 namespace {
 
@@ -72,48 +51,6 @@ std::vector<CFdatViewerView*>& AllViews() {
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0};
 
 bool EditModeSetting() { return theProgramServices.GetConfigFile().GetBool("Edit.Mode", false, false); }
-
-QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
-void Status(CFdatViewerMDI* frame, const QString& text) {
-  if (frame) frame->statusBar()->showMessage(text, 5000);
-}
-
-// Asks before an export replaces files that exist; true when it may go on.
-bool MayReplace(QWidget* parent, const QStringList& existing) {
-  if (existing.isEmpty()) return true;
-  QString list = existing.mid(0, 8).join(QLatin1Char('\n'));
-  if (existing.size() > 8) list += QStringLiteral("\n...");
-  return QMessageBox::question(parent, fdat_dialogs::StringText(IDS_REPLACE_FILES),
-                               fdat_dialogs::StringText(IDS_REPLACE_QUESTION, {list}),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
-
-// The files a shapefile export to `path` writes over: every layer set named
-// after the path's base name.
-QStringList ExistingShapeFiles(const QString& path) {
-  const QFileInfo info(path);
-  const QDir dir = info.absoluteDir();
-  const QString base = info.completeBaseName();
-  QStringList found;
-  for (const QString& name :
-       dir.entryList({base + "*.shp", base + "*.shx", base + "*.dbf", base + "*.prj", base + "*.cpg"}, QDir::Files))
-    found << dir.filePath(name);
-  return found;
-}
-
-// A save dialog; empty when cancelled. The caller asks before replacing.
-QString AskSavePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-                    const QString& proposed) {
-  QFileDialog dialog(parent, title, proposed, filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(suffix);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.selectFile(proposed);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
-}
 
 }  // namespace
 
@@ -479,298 +416,4 @@ void CFdatViewerView::ToggleManualConsoleDisplay(QAction* item) {
     document_->SetZeroRateShown(true);
   }
   UpdateAllViews(document_.get());
-}
-
-template <typename Export>
-bool CFdatViewerView::RunBusy(Export&& run) {
-  const HandState before = hand_;
-  hand_ = kHandBusy;
-  UpdateCursor();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = run();
-  QApplication::restoreOverrideCursor();
-  hand_ = before == kHandReady ? kHandReady : kHandOff;
-  UpdateCursor();
-  return ok;
-}
-
-bool CFdatViewerView::ExportShapeTo(const std::string& path) {
-  const bool ok = RunBusy([&] { return document_->ExportShapeFiles(path); });
-  Status(frame_, ok ? fdat_dialogs::StringText(IDS_SHAPE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_SHAPE_NOT_WRITTEN));
-  return ok;
-}
-
-bool CFdatViewerView::ExportXmlTo(const std::string& path) {
-  if (document_->Report() && !document_->Report()->GetExtents().IsValid()) {
-    theProgramServices.ShowMessage("Invalid GPS data found in FDat file.  The XML file cannot be exported.",
-                                   KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
-    return false;
-  }
-  const bool ok = RunBusy([&] { return document_->ExportXML(path); });
-  Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_XML_NOT_WRITTEN));
-  return ok;
-}
-
-bool CFdatViewerView::ExportPdfTo(const std::string& path) {
-  const bool ok = RunBusy([&] { return WriteReportPdf(*document_, path); });
-  Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(path)}) : fdat_dialogs::StringText(IDS_PDF_NOT_WRITTEN));
-  ShowDeferredMessage();
-  return ok;
-}
-
-void CFdatViewerView::ExportShapeDirect() { ExportShapeTo(document_->GetShapeFileName()); }
-void CFdatViewerView::ExportXmlDirect() { ExportXmlTo(document_->GetXMLFileName()); }
-
-void CFdatViewerView::ExportShapeWithDialog() {
-  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_SHAPE_CAPTION), fdat_dialogs::StringText(IDS_FILTER_SHAPE),
-                                   QStringLiteral("shp"), ToQt(document_->GetShapeFileName()));
-  if (path.isEmpty() || !MayReplace(this, ExistingShapeFiles(path))) return;
-  ExportShapeTo(FromQt(path));
-}
-
-void CFdatViewerView::ExportXmlWithDialog() {
-  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_XML_CAPTION), fdat_dialogs::StringText(IDS_FILTER_XML),
-                                   QStringLiteral("xml"), ToQt(document_->GetXMLFileName()));
-  if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
-  ExportXmlTo(FromQt(path));
-}
-
-void CFdatViewerView::ExportPdfWithDialog() {
-  QString proposed = ToQt(document_->GetXMLFileName());
-  if (proposed.endsWith(QLatin1String(".xml"))) proposed.chop(4);
-  const QString path = AskSavePath(this, fdat_dialogs::StringText(IDS_EXPORT_PDF_CAPTION), fdat_dialogs::StringText(IDS_FILTER_PDF),
-                                   QStringLiteral("pdf"), proposed + QStringLiteral(".pdf"));
-  if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
-  ExportPdfTo(FromQt(path));
-}
-
-// ---- printing ------------------------------------------------------------------
-
-int CFdatViewerView::PrintPageCount() const { return document_->PageCount(); }
-
-bool CFdatViewerView::PrintTo(QPrinter& printer, int from, int to) {
-  const int pages = PrintPageCount();
-  if (from <= 0 || to <= 0) from = 1, to = pages;
-  from = std::max(from, 1);
-  to = std::min(to, pages);
-  if (from > to) return false;
-  // Report point (0, 0) at the paper's corner: page k shows the strip from
-  // (k - 1) paper heights down, which on Letter paper is sheet k.
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    theProgramServices.ShowMessage("The printer could not be started.", KFX_LoadString(IDS_ERROR).c_str(),
-                                   KFX_MessageIcon::Error);
-    return false;
-  }
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Inch);
-  const int paperWidth = static_cast<int>(std::lround(paper.width() * 1000));
-  const int paperHeight = static_cast<int>(std::lround(paper.height() * 1000));
-  CReportSheets sheets = Sheets();
-  for (int page = from; page <= to; ++page) {
-    if (page > from && !printer.newPage()) break;
-    KFX_QtPageSurface surface(painter);
-    surface.SetPrinter(true);
-    surface.SetResolution(printer.logicalDpiX(), printer.logicalDpiY());
-    surface.SetSheetSize(paperWidth, paperHeight);
-    surface.ShowSheet(page - 1);
-    // The report is laid out once, on the first page printed.
-    if (page == from) sheets.LayOut(&surface);
-    sheets.DrawSheet(surface, page - 1);
-  }
-  painter.end();
-  ShowDeferredMessage();
-  return true;
-}
-
-namespace {
-
-// The print dialog offers the report's pages and no others; the pages
-// chosen are printed. False when the user cancels.
-bool AskAndPrint(CFdatViewerView& view, QPrinter& printer, QWidget* parent) {
-  QPrintDialog dialog(&printer, parent);
-  dialog.setMinMax(1, std::max(1, view.PrintPageCount()));
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  if (printer.printRange() == QPrinter::PageRange)
-    view.PrintTo(printer, printer.fromPage(), printer.toPage());
-  else
-    view.PrintTo(printer);
-  return true;
-}
-
-// The Print button of a print preview dialog's toolbar.
-QAction* PreviewPrintAction(QPrintPreviewDialog& preview) {
-  const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-  for (QToolBar* bar : preview.findChildren<QToolBar*>())
-    for (QAction* action : bar->actions())
-      if (action->text() == text) return action;
-  return nullptr;
-}
-
-}  // namespace
-
-void CFdatViewerView::Print() {
-  if (!frame_) return;
-  AskAndPrint(*this, frame_->Printer(), this);
-}
-
-void CFdatViewerView::PrintPreview() {
-  if (!frame_) return;
-  QPrintPreviewDialog preview(&frame_->Printer(), this);
-  preview.setWindowTitle(fdat_dialogs::StringText(IDS_PRINT_PREVIEW_CAPTION, {ToQt(document_->Title())}));
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(*printer); });
-  // The preview's own Print asks with a dialog that offers any page number
-  // and then prints every page: the one File > Print shows instead.
-  if (QAction* print = PreviewPrintAction(preview)) {
-    QObject::disconnect(print, nullptr, &preview, nullptr);
-    connect(print, &QAction::triggered, &preview, [this, &preview] {
-      if (AskAndPrint(*this, frame_->Printer(), &preview)) preview.accept();
-    });
-  }
-  FitToScreen(preview, QSize(900, 1000));
-  preview.exec();
-}
-
-// ---- job data ----------------------------------------------------------------
-
-namespace {
-
-// Why a job log did not take the corrections. A job log that cannot be
-// opened for writing says why itself (in the user's language for the common
-// reasons); otherwise the save's own report gives what the system said.
-std::string SaveFailureReason(const std::string& path, const std::vector<std::string>& reported) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == EACCES || error == EPERM || error == EROFS) return KFX_LoadString(IDS_EDIT_NOT_WRITABLE);
-    if (error == ENOENT || error == ENOTDIR) return KFX_LoadString(IDS_EDIT_NOT_FOUND);
-    return KFX_ToWindows1252(QString::fromLocal8Bit(std::strerror(error)));
-  }
-  ::close(fd);
-  const std::string lead = path + ": ";
-  for (const std::string& description : reported) {
-    const std::size_t at = description.find(lead);
-    if (at != std::string::npos) return description.substr(at + lead.size());
-  }
-  return reported.empty() ? std::string() : reported.front();
-}
-
-// Saves the corrected job into its job log and opens it again, with the
-// saving box up. When the job log does not take them, the document keeps the
-// job data it had and the user hears, in the table's words, which file and
-// why, instead of the save's own report.
-bool SaveCorrections(CFdatViewerView& view, CFdatViewerDoc& document, const JobModel& corrected) {
-  const JobModel before = document.GetJobData();
-  const std::string path = document.Report()->GetJobLogPath();
-  view.viewport()->repaint();
-  CSavingChangesDialog box(&view);
-  box.ShowCentred();
-  document.SetJobData(corrected);
-  auto reported = std::make_shared<std::vector<std::string>>();
-  auto previous = std::make_shared<KFX_ErrorSink>();
-  *previous = KFX_SetErrorSink([reported, previous](const KFX_Error& error) {
-    if (std::strcmp(error.Name(), "SaveJobRecords") == 0) {
-      char text[1024];
-      error.FormatText(text, sizeof text);
-      theProgramServices.DebugPrint(text);
-      reported->push_back(error.Description());
-    } else if (*previous) {
-      (*previous)(error);
-    }
-  });
-  bool saved;
-  {
-    QImage scratch = PageCountImage(view);
-    KFX_QtPageSurface surface(&scratch);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // A failed save leaves the job log as it was; the document then keeps
-    // the report it shows.
-    saved = document.SaveJobAndReload(&surface);
-    QApplication::restoreOverrideCursor();
-  }
-  KFX_SetErrorSink(std::move(*previous));
-  box.close();
-  if (saved) return true;
-  document.GetJobData() = before;
-  const std::string text =
-      KFX_Format(KFX_LoadString(IDS_EDIT_SAVE_FAILED).c_str(), KFX_ToWindows1252(QString::fromLocal8Bit(path.c_str())).c_str(),
-                 SaveFailureReason(path, *reported).c_str());
-  theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
-  return false;
-}
-
-// Says where a damaged history file was kept, when the history has just
-// moved one aside (on loading, at the start of a run or on saving).
-void TellDamagedHistory(CFdatViewerMDI* frame, EditFdatHistory& history) {
-  const std::string aside = history.TakeDamagedCopyPath();
-  if (!aside.empty() && frame)
-    frame->statusBar()->showMessage(fdat_dialogs::StringText(IDS_HISTORY_DAMAGED, {QString::fromLocal8Bit(aside.c_str())}),
-                                    15000);
-}
-
-}  // namespace
-
-EditFdatHistory& CFdatViewerView::History() {
-  if (!history_) {
-    history_ = std::make_unique<EditFdatHistory>();
-    TellDamagedHistory(frame_, *history_);
-  }
-  return *history_;
-}
-
-bool CFdatViewerView::CanEditFdat() const {
-  return document_ && document_->Report() && !document_->Report()->GetJobLogPath().empty();
-}
-
-bool CFdatViewerView::EditFdat() {
-  if (!CanEditFdat()) return false;
-  EditFdatHistory& history = History();
-  if (!dataPage_) {
-    dataPage_ = std::make_unique<CEditFdatDataDialog>(this);
-    productsPage_ = std::make_unique<CEditProductsDataDialog>(this);
-    ingredientsPage_ = std::make_unique<CEditIngredientsDataDialog>(this);
-  }
-  // The wizard works on a copy: saving opens the job log again, with a
-  // new record.
-  JobModel record = document_->GetJobData();
-  const JobFacts facts = document_->Report()->GetJobFacts();
-  // Done saves while the last page is up: a job log that does not take the
-  // corrections leaves the page open with them, for another Done (once the
-  // file may be written, say) or Cancel.
-  const EditWizardResult result =
-      RunEditWizard(record, facts, history, *dataPage_, *productsPage_, *ingredientsPage_,
-                    [this](const JobModel& corrected) { return SaveCorrections(*this, *document_, corrected); });
-  TellDamagedHistory(frame_, history);
-  if (result != EditWizardResult::Completed) {
-    // The job log does not hold the corrections: neither does the history.
-    history.ReloadHistory();
-    return false;
-  }
-  if (history.IsLoaded() && !history.SaveHistory()) {
-    const std::string text =
-        KFX_Format(KFX_LoadString(IDS_HISTORY_NOT_SAVED).c_str(), KFX_Utf8ToWindows1252(history.ErrorText()).c_str());
-    theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
-  }
-  TellDamagedHistory(frame_, history);
-  for (CFdatViewerView* view : ViewsOf(document_.get())) {
-    view->InitialUpdate();
-    view->viewport()->update();
-  }
-  if (frame_) frame_->UpdateCommandUi();
-  return true;
-}
-
-void CFdatViewerView::ResetHistory() {
-  CCancelDialog question(this);
-  question.SetQuestion(IDS_CONFIRM_RESET_HISTORY);
-  if (!question.Ask()) return;
-  EditFdatHistory& history = History();
-  if (!history.ResetHistory()) {
-    const std::string text =
-        KFX_Format(KFX_LoadString(IDS_HISTORY_NOT_SAVED).c_str(), KFX_Utf8ToWindows1252(history.ErrorText()).c_str());
-    theProgramServices.ShowMessage(text.c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Warning);
-  }
-  history.ReloadHistory();
 }

@@ -13,6 +13,10 @@
 // the PDF draw them), and does nothing else: loading, bitmaps and messages
 // belong to opening and to commands. A message that the layout kept back is
 // shown after the paint, from the event loop.
+//
+// The view's commands live in units of their own: printing in
+// fdat_viewer_view_print.cpp, the exports in fdat_viewer_view_export.cpp,
+// the job data wizard and its history in fdat_viewer_view_edit.cpp.
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -89,6 +93,8 @@ class CFdatViewerView : public QAbstractScrollArea {
   // Switches zero-rate coverage by the check mark of `item` (the shared menu
   // item): on switches to single colour first.
   void ToggleManualConsoleDisplay(QAction* item);
+
+  // ---- exports (fdat_viewer_view_export.cpp) ---------------------------------
   // The exports with their save dialogs.
   void ExportShapeWithDialog();
   void ExportXmlWithDialog();
@@ -101,7 +107,7 @@ class CFdatViewerView : public QAbstractScrollArea {
   void ExportShapeDirect();
   void ExportXmlDirect();
 
-  // ---- job data --------------------------------------------------------------
+  // ---- job data (fdat_viewer_view_edit.cpp) ----------------------------------
   // Whether the document has a job log whose data the wizard can correct.
   bool CanEditFdat() const;
   // Runs the job data wizard on the document's job data. When its last page
@@ -115,7 +121,7 @@ class CFdatViewerView : public QAbstractScrollArea {
   // The history of earlier entries, read at its first use.
   EditFdatHistory& History();
 
-  // ---- printing ----------------------------------------------------------------
+  // ---- printing (fdat_viewer_view_print.cpp) ---------------------------------
   // Pages 1 to the page count; page k is sheet k.
   int PrintPageCount() const;
   // Prints pages `from` to `to` (1-based, inclusive; 0, 0 for all) on
