@@ -42,7 +42,7 @@ bool CFdatViewerDoc::OnNewDocument(int productCount, KFX_DrawingSurface* surface
   report_ = TheMasterReport().Clone();
   if (!report_) return false;
   if (productCount > 0) report_->SetProductCount(productCount);
-  pageCount_ = CountPages(surface);
+  pageCount_ = LayOutSheets(surface);
   return true;
 }
 
@@ -62,7 +62,7 @@ bool CFdatViewerDoc::Load(const std::string& path) {
 bool CFdatViewerDoc::OnOpenDocument(const std::string& path, KFX_DrawingSurface* surface) {
   if (!Load(path)) return false;
   BuildCoverageMaps(surface);
-  pageCount_ = CountPages(surface);
+  pageCount_ = LayOutSheets(surface);
   return true;
 }
 
@@ -71,8 +71,8 @@ bool CFdatViewerDoc::OpenForExport(const std::string& path) {
   return Load(path);
 }
 
-int CFdatViewerDoc::CountPages(KFX_DrawingSurface* surface) {
-  return report_ ? report_->CountPages(surface) : 0;
+int CFdatViewerDoc::LayOutSheets(KFX_DrawingSurface* surface) {
+  return report_ ? report_->LayOutSheets(surface) : 0;
 }
 
 std::string CFdatViewerDoc::GetShapeFileName() const {

@@ -40,7 +40,9 @@ class CFdatViewerDoc {
   // bitmaps, which the exports never use, are not made.
   bool OpenForExport(const std::string& path);
 
-  int CountPages(KFX_DrawingSurface* surface);
+  // Lays the report out on sheets (TEMPLATE::LayOutSheets): the sheet
+  // count, 0 without a report. PageCount() keeps the count of the opening.
+  int LayOutSheets(KFX_DrawingSurface* surface);
   std::string GetShapeFileName() const;
   std::string GetXMLFileName() const;
   // Both take the master's export options first. kNoGpsData when the job

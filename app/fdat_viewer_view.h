@@ -1,32 +1,39 @@
 #pragma once
-// CFdatViewerView: a document's report on screen. The strip of Letter sheets
-// (8500 by 11000 thousandths of an inch each, stacked) at true size times the
-// zoom: one thousandth of an inch is a thousandth of an inch at the screen's
-// logical resolution. Right of the sheets lies the button-face area; the
-// sheets are parted by button-face lines; the layout grid (a line every tenth
-// of an inch, a labelled line every half inch) shows when the document asks
-// for it. The hand tool pans with the mouse; the wheel scrolls a line per
-// notch (a sheet with control); the context menu carries the report's
-// commands.
+// CFdatViewerView: a document's report on screen. The strip of sheets
+// (KFX_Sheet, stacked) at true size times the zoom: one thousandth of an
+// inch is a thousandth of an inch at the screen's logical resolution.
+// Right of the sheets lies the button-face area; the sheets are parted by
+// button-face lines; the layout grid (a line every tenth of an inch, a
+// labelled line every half inch) shows when the document asks for it. The
+// hand tool pans with the mouse; the wheel scrolls a line per notch (a sheet
+// with control); the context menu carries the report's commands.
 //
-// A paint lays the report out and draws it through the Qt page surface with
-// one transform, and does nothing else: loading, bitmaps and messages belong
-// to opening and to commands. A message that the page count kept back is
+// A paint lays the report out and draws the sheets in the window through
+// the Qt page surface with one transform (CReportSheets, as the printer and
+// the PDF draw them), and does nothing else: loading, bitmaps and messages
+// belong to opening and to commands. A message that the layout kept back is
 // shown after the paint, from the event loop.
+//
+// The view's commands live in units of their own: printing in
+// fdat_viewer_view_print.cpp, the exports in fdat_viewer_view_export.cpp,
+// the job data wizard and its history in fdat_viewer_view_edit.cpp.
 
 #include <QAbstractScrollArea>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <memory>
 #include <string>
 
 #include "app/rectangular_grid.h"
+#include "platform/sheet.h"
 
 class CEditFdatDataDialog;
 class CEditIngredientsDataDialog;
 class CEditProductsDataDialog;
 class CFdatViewerDoc;
 class CFdatViewerMDI;
+class CReportSheets;
 class EditFdatHistory;
 class KFX_QtPageSurface;
 class QMenu;
@@ -37,9 +44,7 @@ class CFdatViewerView : public QAbstractScrollArea {
 
  public:
   enum HandState { kHandOff = 0, kHandReady = 1, kHandDragging = 2, kHandBusy = 3 };
-  static constexpr int kSheetWidth = 8500;    // thousandths of an inch
-  static constexpr int kSheetHeight = 11000;
-  static constexpr int kLineStep = 100;
+  static constexpr int kLineStep = 100;  // thousandths of an inch
 
   CFdatViewerView(std::shared_ptr<CFdatViewerDoc> document, CFdatViewerMDI* frame, QWidget* parent = nullptr);
   ~CFdatViewerView() override;
@@ -51,7 +56,7 @@ class CFdatViewerView : public QAbstractScrollArea {
   // Scroll sizes in thousandths of an inch: the whole strip, a page step
   // (one sheet) and a line step.
   QSize TotalSize() const;
-  QSize PageStep() const { return {kSheetWidth, kSheetHeight}; }
+  QSize PageStep() const { return {KFX_Sheet::kWidth, KFX_Sheet::kHeight}; }
   QSize LineStep() const { return {kLineStep, kLineStep}; }
   // Sets the scroll sizes for the document's page count.
   void InitialUpdate();
@@ -74,12 +79,10 @@ class CFdatViewerView : public QAbstractScrollArea {
   static constexpr double kMaxZoom = 4.0;
 
   // ---- drawing ---------------------------------------------------------------
-  // Draws what the report view shows on a report surface: the grid when the
-  // document shows it, the report when it shows it, and on the screen the
-  // button-face area and the sheet separators.
-  void Draw(KFX_QtPageSurface& surface, bool printer);
   // Draws the layout grid of every sheet.
   void DrawGrid(KFX_DrawingSurface& surface) const;
+  // The layout grid as it lies over one sheet.
+  const RectangularGrid& LayoutGrid() const { return grid_; }
 
   // ---- commands ----------------------------------------------------------------
   HandState Hand() const { return hand_; }
@@ -90,6 +93,8 @@ class CFdatViewerView : public QAbstractScrollArea {
   // Switches zero-rate coverage by the check mark of `item` (the shared menu
   // item): on switches to single colour first.
   void ToggleManualConsoleDisplay(QAction* item);
+
+  // ---- exports (fdat_viewer_view_export.cpp) ---------------------------------
   // The exports with their save dialogs.
   void ExportShapeWithDialog();
   void ExportXmlWithDialog();
@@ -98,11 +103,8 @@ class CFdatViewerView : public QAbstractScrollArea {
   bool ExportShapeTo(const std::string& path);
   bool ExportXmlTo(const std::string& path);
   bool ExportPdfTo(const std::string& path);
-  // The exports to the document's default names, without dialogs.
-  void ExportShapeDirect();
-  void ExportXmlDirect();
 
-  // ---- job data --------------------------------------------------------------
+  // ---- job data (fdat_viewer_view_edit.cpp) ----------------------------------
   // Whether the document has a job log whose data the wizard can correct.
   bool CanEditFdat() const;
   // Runs the job data wizard on the document's job data. When its last page
@@ -116,7 +118,7 @@ class CFdatViewerView : public QAbstractScrollArea {
   // The history of earlier entries, read at its first use.
   EditFdatHistory& History();
 
-  // ---- printing ----------------------------------------------------------------
+  // ---- printing (fdat_viewer_view_print.cpp) ---------------------------------
   // Pages 1 to the page count; page k is sheet k.
   int PrintPageCount() const;
   // Prints pages `from` to `to` (1-based, inclusive; 0, 0 for all) on
@@ -145,6 +147,13 @@ class CFdatViewerView : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  // The sheets as this view shows them: the grid and the report when the
+  // document shows them.
+  CReportSheets Sheets() const;
+  // Draws the sheets that lie in `area` (viewport pixels), the button-face
+  // area right of and below them and the lines between them; the surface
+  // shows the window at the scroll position.
+  void DrawWindow(KFX_QtPageSurface& surface, const QRect& area);
   void UpdateScrollBars();
   void UpdateCursor();
   void ScrollToExact(double x, double y);

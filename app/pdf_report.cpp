@@ -1,6 +1,7 @@
 #include "app/pdf_report.h"
 
 #include "app/fdat_viewer_doc.h"
+#include "app/report_sheets.h"
 #include "core/program_services.h"
 #include "platform/qt/pdf_document.h"
 
@@ -11,12 +12,13 @@ bool WriteReportPdf(CFdatViewerDoc& document, const std::string& path) {
     theProgramServices.ShowMessage(pdf.Error().c_str(), "Error", KFX_MessageIcon::Error);
     return false;
   }
-  // Like a printer: the whole strip is drawn for every sheet, and the sheet's
-  // clip keeps what belongs on it.
-  const int sheets = document.CountPages(pdf.Surface());
-  for (int sheet = 1; sheet < sheets; ++sheet) {
-    if (!pdf.NewPage()) break;
-    document.CountPages(pdf.Surface());
+  // Like a printer, without the layout grid and whatever the view shows:
+  // the report, one sheet a page.
+  CReportSheets sheets(document, nullptr, true);
+  const int count = sheets.LayOut(pdf.Surface());
+  for (int sheet = 0; sheet < count; ++sheet) {
+    if (sheet > 0 && !pdf.NewPage()) break;
+    sheets.DrawSheet(*pdf.Surface(), sheet);
   }
   if (!pdf.Close()) {
     theProgramServices.ShowMessage(pdf.Error().c_str(), "Error", KFX_MessageIcon::Error);

@@ -68,7 +68,7 @@ void Open(benchmark::State& state, bool countPages) {
     LoadJob(*report, path.c_str());
     if (countPages) {
       KFX_RecordingSurface counting(0);
-      benchmark::DoNotOptimize(report->CountPages(&counting));
+      benchmark::DoNotOptimize(report->LayOutSheets(&counting));
     }
     state.PauseTiming();
     report.reset();

@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/recording_surface.h"
+#include "platform/sheet.h"
 #include "platform/user_profile.h"
 #include "report/template.h"
 #include "report/report_job.h"
@@ -61,7 +62,7 @@ void BM_OpenJob(benchmark::State& state) {
     std::unique_ptr<TALVO::REPORT::TEMPLATE> report = TheMasterReport().Clone();
     LoadJob(*report, path.c_str());
     KFX_RecordingSurface counting(0);
-    benchmark::DoNotOptimize(report->CountPages(&counting));
+    benchmark::DoNotOptimize(report->LayOutSheets(&counting));
     state.PauseTiming();
     report.reset();
     state.ResumeTiming();
@@ -98,7 +99,7 @@ void BM_RepaintWhileScrolling(benchmark::State& state) {
   view->viewport()->repaint();
   int y = 0;
   for (auto _ : state) {
-    y = (y + 1000) % (view->TotalSize().height() - CFdatViewerView::kSheetHeight);
+    y = (y + 1000) % (view->TotalSize().height() - KFX_Sheet::kHeight);
     view->ScrollTo(QPoint(0, y));
     view->viewport()->repaint();
   }

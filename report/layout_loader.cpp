@@ -23,6 +23,7 @@
 #include "core/string_code.h"
 #include "core/string_table.h"
 #include "platform/files.h"
+#include "platform/sheet.h"
 #include "report/template.h"
 
 namespace TALVO::REPORT {
@@ -50,7 +51,7 @@ constexpr int kLineCapacity = 259;
 // spacing and line widths stay within 20 inches.
 constexpr int kCoordinateLimit = 500000;
 constexpr int kFontLimit = 20000;
-// What a sheet (US Letter, 8500 by 11000) can show bounds what the layout
+// What a sheet (KFX_Sheet, a US Letter sheet) can show bounds what the layout
 // may ask to be drawn. Type and line spacing smaller than a point (1/72 inch)
 // show as nothing, so font heights (other than 0, the default) and line
 // spacing are at least 14; a text box is at most a sheet long, and so lays
@@ -59,8 +60,8 @@ constexpr int kFontLimit = 20000;
 // each product's map then has at most the 935,000 pixels of a sheet, however
 // the images are cut. An image that would pass that is made smaller, its
 // shape kept, to what is left.
-constexpr int kSheetWidth = 8500;
-constexpr int kSheetLength = 11000;
+constexpr int kSheetWidth = KFX_Sheet::kWidth;
+constexpr int kSheetLength = KFX_Sheet::kHeight;
 constexpr int kSmallestType = 14;
 constexpr long long kImageAreaLimit = static_cast<long long>(kSheetWidth) * kSheetLength;
 
@@ -189,9 +190,9 @@ bool LoadLayout(TEMPLATE& report, const char* path) {
         int marginX = record.Coordinate(3), marginY = record.Coordinate(4);
         page.x = marginX;
         page.y = marginY;
-        page.width = 8500 - 2 * marginX;
-        page.height = 11000 - 2 * marginY;
-        page.pageLength = 11000;
+        page.width = kSheetWidth - 2 * marginX;
+        page.height = kSheetLength - 2 * marginY;
+        page.pageLength = kSheetLength;
         break;
       }
       case REC_SECTION: {

@@ -6,7 +6,7 @@
 //
 // Every Draw accepts a null surface: the layout is then worked out (sheets
 // counted, page number texts set, header copies taken) but nothing is drawn.
-// CountPages uses this to learn the page count before it draws.
+// TEMPLATE::LayOutSheets uses this to learn the page count before it draws.
 
 #include <cstdint>
 #include <cstring>

@@ -91,25 +91,26 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
 }
 
 // The page count is printed on every sheet ("Page: 1 of 3"), so it is found
-// before anything is drawn: a counting pass lays the page out without a
-// surface, with the count of the previous call (0 the first time, when its
+// before anything is drawn: the layout pass lays the page out without a
+// surface, with the count of the previous layout (0 the first time, when its
 // page numbers read "of 0"), and stores the number of sheets it used; the
 // drawing pass then sets and draws every page number with that count. Drawing
-// in the first pass would leave "of 0" (or a stale count) on the sheets, or
+// in the layout pass would leave "of 0" (or a stale count) on the sheets, or
 // draw them twice when a second pass corrected it.
-int TEMPLATE::CountPages(KFX_DrawingSurface* surface) {
+int TEMPLATE::LayOutSheets(KFX_DrawingSurface* surface) {
   if (!built_) BuildCoverageMapsForCount(surface);
 
   DrawContext counting;
   counting.pageCount = static_cast<uint16_t>(pageCount_);
   page_.Draw(nullptr, 0, 0, counting);
   pageCount_ = counting.currentPage + 1;
+  return pageCount_;
+}
 
+void TEMPLATE::DrawSheets(KFX_DrawingSurface& surface) {
   DrawContext drawing;
   drawing.pageCount = static_cast<uint16_t>(pageCount_);
-  page_.Draw(surface, 0, 0, drawing);
-  pageCount_ = drawing.currentPage + 1;
-  return pageCount_;
+  page_.Draw(&surface, 0, 0, drawing);
 }
 
 std::string TEMPLATE::GetShapeFileName() const { return KFX_ReplaceExtension(facts_.jobLogPath, ".shp"); }

@@ -61,11 +61,16 @@ class TEMPLATE final : public JobReportFields {
   std::string GetShapeFileName() const;
   // The same with ".xml".
   std::string GetXMLFileName() const;
-  // Lays the report out on sheets (drawing it on `surface`); the page count.
-  // Builds the coverage maps first when they are not built; what that build
-  // has to tell the user is kept for TakeCoverageStatus instead of being
-  // shown from here.
-  int CountPages(KFX_DrawingSurface* surface);
+  // Lays the report out on sheets and counts them: the sheet count, kept
+  // for the page numbers ("Page: 1 of 3") that DrawSheets draws. Builds the
+  // coverage maps first (on `surface`, which may be null) when they are not
+  // built; what that build has to tell the user is kept for
+  // TakeCoverageStatus instead of being shown from here. Draws nothing.
+  int LayOutSheets(KFX_DrawingSurface* surface);
+  // Draws the whole strip of sheets as the last LayOutSheets laid it out,
+  // every sheet with its page number of that count. A surface that shows
+  // one sheet clips the others away.
+  void DrawSheets(KFX_DrawingSurface& surface);
   // Grows the product and mix lists to `count` sections each, copying the
   // first one (new empty sections when a list has none). Never shortens.
   void SetProductCount(int count);

@@ -48,7 +48,7 @@ KFX_PdfDocument::KFX_PdfDocument(const std::string& path, int dpi, const std::st
   // The sheet is drawn at the writer's own resolution.
   surface_->SetResolution(writer_->resolution(), writer_->resolution());
   pages_ = 1;
-  ShowSheet();
+  surface_->ShowSheet(0);
 }
 
 KFX_PdfDocument::~KFX_PdfDocument() {
@@ -61,12 +61,6 @@ KFX_PdfDocument::~KFX_PdfDocument() {
   file_.Discard();
 }
 
-void KFX_PdfDocument::ShowSheet() {
-  const int top = -(pages_ - 1) * kSheetHeight;
-  surface_->SetOrigin(0, top);
-  surface_->SetClip(0, top, kSheetWidth, top - kSheetHeight);
-}
-
 bool KFX_PdfDocument::NewPage() {
   if (!surface_ || closed_) return false;
   if (!writer_->newPage()) {
@@ -74,7 +68,7 @@ bool KFX_PdfDocument::NewPage() {
     return false;
   }
   ++pages_;
-  ShowSheet();
+  surface_->ShowSheet(pages_ - 1);
   return true;
 }
 

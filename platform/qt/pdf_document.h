@@ -1,8 +1,9 @@
 #pragma once
-// A PDF of US Letter sheets (8.5 x 11 inches, no margins) for the report.
-// The report is one tall strip of sheets; Surface() shows sheet k of the
-// strip: its origin is the sheet's top-left corner, logical (0, -k * 11000),
-// and it clips to the sheet, so the whole strip can be drawn on every sheet.
+// A PDF of US Letter sheets (KFX_Sheet, no margins) for the report. The
+// report is one tall strip of sheets; Surface() shows sheet k of the strip
+// (KFX_QtPageSurface::ShowSheet): its origin is the sheet's top-left corner,
+// logical (0, -k * KFX_Sheet::kHeight), and it clips to the sheet, so the
+// whole strip can be drawn on every sheet.
 // NewPage() moves to the next sheet. Close() finishes the file and says
 // whether it was written; Error() then tells what went wrong. Needs a
 // QGuiApplication (KFX_QtGuiRuntime).
@@ -23,9 +24,6 @@
 
 class KFX_PdfDocument {
  public:
-  static constexpr int kSheetWidth = 8500;    // thousandths of an inch
-  static constexpr int kSheetHeight = 11000;
-
   // Opens `path` for writing at `dpi` device units per inch; on failure
   // Surface() is null and Error() says why.
   explicit KFX_PdfDocument(const std::string& path, int dpi = 600, const std::string& title = {});
@@ -36,7 +34,8 @@ class KFX_PdfDocument {
   bool IsOpen() const { return surface_ != nullptr; }
   // The current sheet's surface; null when the document is not open.
   KFX_QtPageSurface* Surface() { return surface_.get(); }
-  // Sheets begun so far (the first one is begun when the document opens).
+  // Sheets begun so far (the first one is begun when the document opens);
+  // the current sheet is sheet PageCount() - 1 of the strip.
   int PageCount() const { return pages_; }
   bool NewPage();
   // Finishes the file and renames it into place: true when all of it was
@@ -46,7 +45,6 @@ class KFX_PdfDocument {
   const std::string& Path() const { return path_; }
 
  private:
-  void ShowSheet();
 
   std::string path_;
   std::string error_;

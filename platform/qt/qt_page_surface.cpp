@@ -120,6 +120,26 @@ void KFX_QtPageSurface::ClearClip() {
     painter_->setClipping(false);
 }
 
+void KFX_QtPageSurface::SetSheetSize(int width, int height) {
+  sheetWidth_ = width;
+  sheetHeight_ = height;
+}
+
+void KFX_QtPageSurface::ClipToSheet(int sheet) {
+  const int top = -sheet * sheetHeight_;
+  // A clip set again is set again on the device too (a PDF then holds it
+  // twice): a surface clipped to the sheet already is left as it is.
+  if (clip_ && *clip_ == DeviceRect(0, top, sheetWidth_, top - sheetHeight_)) return;
+  SetClip(0, top, sheetWidth_, top - sheetHeight_);
+}
+
+void KFX_QtPageSurface::ShowSheet(int sheet) {
+  const int top = -sheet * sheetHeight_;
+  SetOrigin(0, top);
+  // Always set: a new page of the device starts with its clip given again.
+  SetClip(0, top, sheetWidth_, top - sheetHeight_);
+}
+
 QRectF KFX_QtPageSurface::Visible() const {
   if (!Active()) return {};
   const QPaintDevice* device = painter_->device();

@@ -30,6 +30,7 @@
 #include <optional>
 
 #include "platform/graphics.h"
+#include "platform/sheet.h"
 
 class KFX_QtPageSurface : public KFX_DrawingSurface {
  public:
@@ -60,6 +61,21 @@ class KFX_QtPageSurface : public KFX_DrawingSurface {
   // Print previews draw on printer devices; anything else may be declared
   // one here.
   void SetPrinter(bool printer) { printer_ = printer; }
+
+  // ---- sheets -----------------------------------------------------------
+  // The strip of sheets this surface shows, sheet k (0 for the first) taking
+  // logical x 0 to the sheet's width and y -k * height down to
+  // -(k + 1) * height. The sheet is a KFX_Sheet until SetSheetSize makes it
+  // a printer's paper.
+  void SetSheetSize(int width, int height);
+  int SheetWidth() const { return sheetWidth_; }
+  int SheetHeight() const { return sheetHeight_; }
+  // Clips to sheet `sheet` (within the clip of a painter handed in);
+  // nothing changes when the surface is clipped to it already.
+  void ClipToSheet(int sheet);
+  // Puts the top-left corner of sheet `sheet` at the device's and clips to
+  // the sheet: the device shows that sheet and nothing else.
+  void ShowSheet(int sheet);
 
   // ---- drawing ----------------------------------------------------------
   KFX_Pen SelectPen(const KFX_Pen& pen) override;
@@ -99,6 +115,7 @@ class KFX_QtPageSurface : public KFX_DrawingSurface {
   QPainter* painter_ = nullptr;
   bool printer_ = false;
   int originX_ = 0, originY_ = 0;
+  int sheetWidth_ = KFX_Sheet::kWidth, sheetHeight_ = KFX_Sheet::kHeight;
   double dpiX_ = 96, dpiY_ = 96;
   std::optional<QRectF> clip_;  // device coordinates
   std::optional<QRegion> baseClip_;  // the clip of a painter handed in

@@ -215,7 +215,7 @@ TEST_F(CommandLineTest, AJobWithoutPositionsIsToldOnceAndExportsNoXml) {
   ASSERT_EQ(captured.box.messages.size(), 1u);
   EXPECT_EQ(captured.box.messages[0].text, "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
   EXPECT_EQ(captured.box.messages[0].caption, "Error");
-  document.CountPages(&surface);
+  document.LayOutSheets(&surface);
   EXPECT_EQ(document.TakeDeferredMessage(), "");
   EXPECT_EQ(captured.box.messages.size(), 1u);
 

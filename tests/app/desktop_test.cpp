@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -35,10 +36,13 @@
 #include "app/fdat_viewer_mdi.h"
 #include "app/fdat_viewer_view.h"
 #include "app/master_report.h"
+#include "app/report_sheets.h"
 #include "core/program_services.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_page_surface.h"
 #include "platform/recording_surface.h"
+#include "platform/sheet.h"
 #include "platform/user_profile.h"
 
 namespace {
@@ -364,6 +368,45 @@ class DesktopTest : public QObject {
     for (const KFX_SurfaceCall& call : surface.Calls())
       if (call.kind == KFX_SurfaceCall::Kind::LineTo) ++lines;
     QCOMPARE(lines, 3 * (56 + 80 + 15 + 21));
+  }
+
+  // The window scrolled to the top of the second sheet shows that sheet as
+  // paper does: the same pixels as the sheet drawn alone on an image at the
+  // screen's resolution, with the device's corner at the sheet's.
+  void theScreenShowsASheetAsPaperDoes() {
+    auto frame = OpenSample();
+    CFdatViewerView* view = frame->ActiveView();
+    CFdatViewerDoc* document = view->Document();
+    for (bool grid : {false, true}) {
+      document->SetShowGrid(grid);
+      view->ScrollTo(QPoint(0, KFX_Sheet::kHeight));
+      const QImage screen = view->viewport()->grab().toImage();
+      QImage paper(screen.size(), screen.format());
+      paper.fill(Qt::white);
+      paper.setDotsPerMeterX(static_cast<int>(std::lround(view->logicalDpiX() / 0.0254)));
+      paper.setDotsPerMeterY(static_cast<int>(std::lround(view->logicalDpiY() / 0.0254)));
+      {
+        KFX_QtPageSurface surface(&paper);
+        surface.SetResolution(view->logicalDpiX(), view->logicalDpiY());
+        surface.ShowSheet(1);
+        CReportSheets sheets(*document, grid ? &view->LayoutGrid() : nullptr, true);
+        QCOMPARE(sheets.LayOut(&surface), 3);
+        sheets.DrawSheet(surface, 1);
+      }
+      // Below the line between the sheets and left of the button face.
+      const int width = static_cast<int>(KFX_Sheet::kWidth * view->ScaleX()) - 1;
+      const int height = std::min(screen.height(), static_cast<int>(KFX_Sheet::kHeight * view->ScaleY()));
+      const QRect sheet(0, 3, std::min(width, screen.width()), height - 3);
+      int inked = 0;
+      for (int y = sheet.top(); y <= sheet.bottom(); ++y)
+        for (int x = sheet.left(); x <= sheet.right(); ++x) {
+          if (screen.pixel(x, y) != paper.pixel(x, y))
+            QFAIL(qPrintable(QStringLiteral("differs at %1,%2").arg(x).arg(y)));
+          inked += qGray(paper.pixel(x, y)) < 128;
+        }
+      QVERIFY2(inked > 1000, "the sheet shows the report");
+    }
+    document->SetShowGrid(false);
   }
 
   void gridAndReportSwitches() {

@@ -33,6 +33,7 @@
 #include "edit/edit_fdat_history.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_graphics.h"
+#include "platform/sheet.h"
 #include "platform/user_profile.h"
 #include "platform/windows1252.h"
 #include "report/text.h"
@@ -238,7 +239,7 @@ class EditFdatTest : public QObject {
     // the fields beside it from the history.
     QCOMPARE(std::string(saved.products[1].ingredients[0].manufacturer), std::string("Northfield Agronomics"));
     QCOMPARE(ReportText(document, "Customer.Name"), std::string("Pe\xf1" "a Farms"));
-    QCOMPARE(view->TotalSize().height(), document->PageCount() * CFdatViewerView::kSheetHeight);
+    QCOMPARE(view->TotalSize().height(), document->PageCount() * KFX_Sheet::kHeight);
 
     // The history keeps the new entries, in UTF-8.
     const QByteArray history = ReadAll(historyPath_);

@@ -311,14 +311,14 @@ TEST_F(CoveragePassTest, PageCountKeepsTheMessageForLater) {
   ASSERT_TRUE(b.Close());
   auto r = master.Clone();
   ASSERT_TRUE(LoadJob(*r, path.c_str()));
-  r->CountPages(nullptr);
+  r->LayOutSheets(nullptr);
   EXPECT_TRUE(quiet.box.messages.empty());
   const KFX_Status kept = r->TakeCoverageStatus();
   EXPECT_EQ(kept.code(), KFX_Status::Code::kNoGpsData);
   EXPECT_EQ(kept.Message(), "Invalid GPS data found in FDat file.  The Coverage Map will not be displayed.");
   EXPECT_TRUE(r->TakeCoverageStatus().ok());
   // Built now: a later count neither builds again nor keeps anything.
-  r->CountPages(nullptr);
+  r->LayOutSheets(nullptr);
   EXPECT_TRUE(r->TakeCoverageStatus().ok());
 }
 

@@ -28,6 +28,7 @@
 #include "platform/qt/qt_page_surface.h"
 #include "platform/qt/windows1252.h"
 #include "platform/recording_surface.h"
+#include "platform/sheet.h"
 #include "platform/windows1252.h"
 #include "tests/support/test_support.h"
 
@@ -218,6 +219,52 @@ TEST(QtPageSurfaceTest, RectanglesFillsAndClipping) {
       {550, 350, kWhite, "fill outside the clip"}, {750, 350, kGreen, "fill after the clip is cleared"},
   };
   for (const Probe& p : probes) EXPECT_EQ(At(image, p.x, p.y), p.expected) << p.what;
+}
+
+// A surface shows one sheet of the strip: the device's corner at the
+// sheet's (paper and PDF), or the sheet clipped where a window scrolled down
+// the strip shows it (the screen). A fill over the whole strip lands on that
+// sheet only.
+TEST(QtPageSurfaceTest, ASheetClipsTheStripToItself) {
+  struct Case {
+    const char* name;
+    int paperWidth, paperHeight;  // 0: the surface's own sheet, a Letter sheet
+    bool show;                    // ShowSheet; else ClipToSheet with the origin at originY
+    int originY;
+    int sheet;
+    int expectedOriginY;
+    QRect ink;  // device pixels at 100 dpi
+  } cases[] = {
+      {"first sheet shown", 0, 0, true, 0, 0, 0, QRect(0, 0, 850, 1100)},
+      {"third sheet shown", 0, 0, true, 0, 2, -22000, QRect(0, 0, 850, 1100)},
+      {"second page of A4 paper", 8268, 11693, true, 0, 1, -11693, QRect(0, 0, 827, 1169)},
+      {"second sheet in a window half way down the first", 0, 0, false, -5500, 1, -5500, QRect(0, 550, 850, 750)},
+      {"first sheet in that window", 0, 0, false, -5500, 0, -5500, QRect(0, 0, 850, 550)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage image = Paper(100, 1000, 1300);
+    {
+      KFX_QtPageSurface surface(&image);
+      EXPECT_EQ(surface.SheetWidth(), KFX_Sheet::kWidth);
+      EXPECT_EQ(surface.SheetHeight(), KFX_Sheet::kHeight);
+      if (c.paperWidth) surface.SetSheetSize(c.paperWidth, c.paperHeight);
+      if (c.show) {
+        surface.ShowSheet(c.sheet);
+      } else {
+        surface.SetOrigin(0, c.originY);
+        surface.ClipToSheet(c.sheet);
+        surface.ClipToSheet(c.sheet);  // again: the same clip
+      }
+      EXPECT_EQ(surface.OriginY(), c.expectedOriginY);
+      surface.FillRect(-1000, 1000, 20000, -200000, KFX_Brush::Solid(kBlue));
+    }
+    const QRect ink = Ink(image);
+    EXPECT_NEAR(ink.left(), c.ink.left(), 1);
+    EXPECT_NEAR(ink.top(), c.ink.top(), 1);
+    EXPECT_NEAR(ink.right(), c.ink.right(), 1);
+    EXPECT_NEAR(ink.bottom(), c.ink.bottom(), 1);
+  }
 }
 
 TEST(QtPageSurfaceTest, DamagedCoordinatesDrawNothingHarmful) {

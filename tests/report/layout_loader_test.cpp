@@ -355,7 +355,8 @@ TEST_F(LoaderTest, TheMarginOverflowFindingLoadsAndPaginates) {
   // The last page record of the file is a good one.
   EXPECT_EQ(report.GetPage().x, 250);
   KFX_RecordingSurface surface;
-  EXPECT_GE(report.CountPages(&surface), 1);
+  EXPECT_GE(report.LayOutSheets(&surface), 1);
+  report.DrawSheets(surface);
 }
 
 TEST_F(LoaderTest, LongLinesAreSplitAt259Characters) {

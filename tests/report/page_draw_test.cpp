@@ -34,6 +34,13 @@ std::vector<std::string> Texts(const KFX_RecordingSurface& surface) {
 
 std::string PageNumber(int page, int count) { return KFX_FormatStringId(61447, page, count); }
 
+// The report laid out, then its strip drawn on `surface`: the sheet count.
+int LayOutAndDraw(TEMPLATE& report, KFX_RecordingSurface& surface) {
+  const int sheets = report.LayOutSheets(&surface);
+  report.DrawSheets(surface);
+  return sheets;
+}
+
 // ---- pagination -----------------------------------------------------------
 
 // Every section carries a marker line whose colour tells the sections apart;
@@ -140,7 +147,7 @@ TEST_P(PageLayoutTest, SectionsLandWhereTheSheetsPutThem) {
   const PaginationCase& c = GetParam();
   Report r(c.layout);
   KFX_RecordingSurface surface;
-  EXPECT_EQ(r.report.CountPages(&surface), c.pages);
+  EXPECT_EQ(LayOutAndDraw(r.report, surface), c.pages);
   EXPECT_EQ(r.report.GetPageCount(), c.pages);
   EXPECT_EQ(Positions(surface), c.drawn);
 }
@@ -220,13 +227,15 @@ TEST(PageNumberTest, PageDrawUsesTheCountItIsGiven) {
                                                       "Text 6250 -23020 \"" + PageNumber(3, 0) + "\""}));
 }
 
-TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
+TEST(PageNumberTest, TheFirstLayoutGivesTheDrawingItsFinalCount) {
   Report r({});
   const std::vector<std::string> three = {"Page: 1 of 3", "Page: 2 of 3", "Page: 3 of 3"};
   ASSERT_EQ(PageNumber(1, 3), three[0]);
   for (int call = 0; call < 2; ++call) {
     KFX_RecordingSurface surface;
-    EXPECT_EQ(r.report.CountPages(&surface), 3);
+    EXPECT_EQ(r.report.LayOutSheets(&surface), 3);
+    EXPECT_TRUE(surface.Calls().empty()) << "the layout draws nothing, call " << call;
+    r.report.DrawSheets(surface);
     std::vector<std::string> drawn;
     for (const auto& c : surface.Calls())
       if (c.kind == Kind::DrawText) drawn.push_back(c.text);
@@ -237,7 +246,7 @@ TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
   // A fourth product: the stale count 3 is never drawn.
   r.report.SetProductCount(4);
   KFX_RecordingSurface surface;
-  EXPECT_EQ(r.report.CountPages(&surface), 4);
+  EXPECT_EQ(LayOutAndDraw(r.report, surface), 4);
   std::vector<std::string> drawn;
   for (const auto& c : surface.Calls())
     if (c.kind == Kind::DrawText) drawn.push_back(c.text);
@@ -246,7 +255,7 @@ TEST(PageNumberTest, CountPagesDrawsTheFinalCountFromTheFirstCall) {
 
 // ---- coverage maps ----------------------------------------------------------
 
-TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
+TEST(LayOutSheetsTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
   fdattest::CapturedReports quiet;
   TEMPLATE report;
   // Counts the builds; each hands a bitmap to the first product's map image.
@@ -276,28 +285,28 @@ TEST(CountPagesTest, BuildsTheCoverageMapsOnceBeforeDrawing) {
     return n;
   };
   KFX_RecordingSurface first, second, third;
-  EXPECT_EQ(report.CountPages(&first), 1);
+  EXPECT_EQ(LayOutAndDraw(report, first), 1);
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(lastSurface, &first);
-  EXPECT_EQ(stretches(first), 1) << "the map built by this call is drawn by it";
+  EXPECT_EQ(stretches(first), 1) << "the map built by this layout is drawn after it";
 
-  report.CountPages(&second);
+  LayOutAndDraw(report, second);
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(stretches(second), 1);
 
   report.SetZeroRateShown(true);  // clears the built flag
-  report.CountPages(&third);
+  LayOutAndDraw(report, third);
   EXPECT_EQ(builds, 2);
 
   // What a build has to say is kept for the caller and taken once, never
-  // shown from the count; a clone builds its maps the same way.
+  // shown from the layout; a clone builds its maps the same way.
   report.SetCoverageMapBuilder([](TEMPLATE&, KFX_DrawingSurface*) {
     return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_COVERAGE_MAP);
   });
   report.SetZeroRateShown(true);
   const std::unique_ptr<TEMPLATE> clone = report.Clone();
   for (TEMPLATE* counted : {&report, clone.get()}) {
-    counted->CountPages(nullptr);
+    counted->LayOutSheets(nullptr);
     EXPECT_EQ(counted->TakeCoverageStatus().MessageId(), IDS_NO_GPS_FOR_COVERAGE_MAP);
     EXPECT_TRUE(counted->TakeCoverageStatus().ok());
   }
