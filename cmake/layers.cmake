@@ -6,6 +6,9 @@
 #
 #   platform (interfaces, POSIX and headless implementations)
 #   core < joblog < coverage < jobdata < export < report    the engine
+#                                     < quality            beside export:
+#                                                          the application
+#                                                          figures
 #   platform/qt                                              Qt implementations
 #   edit                 the job data history and the edit wizard (Qt Widgets)
 #   app                  the viewer: document, command line, windows (Qt Widgets)
@@ -14,7 +17,11 @@
 # The tools see the engine's lower layers; tests, fuzz targets and benchmarks
 # see the whole tree.
 
-set(FDAT_ENGINE_LAYERS core joblog coverage jobdata export report)
+set(FDAT_ENGINE_LAYERS core joblog coverage jobdata quality export report)
+# Layers that stand beside each other: each sees the layers below both, not
+# the other one. quality sits above jobdata beside export; report sees both.
+set(FDAT_LAYER_BESIDE_export quality)
+set(FDAT_LAYER_BESIDE_quality export)
 
 # fdat_layer(TARGET SEES folder...): gives TARGET the include view of the
 # folders named. "platform" is the platform interfaces with their POSIX and
@@ -47,6 +54,9 @@ endfunction()
 function(fdat_engine_layer target layer)
   set(sees platform)
   foreach(folder IN LISTS FDAT_ENGINE_LAYERS)
+    if(folder IN_LIST FDAT_LAYER_BESIDE_${layer})
+      continue()
+    endif()
     list(APPEND sees ${folder})
     if(folder STREQUAL layer)
       break()

@@ -19,6 +19,9 @@ cases=(
   "fdat_jobdata     report/template.h               refused"
   "fdat_jobdata     export/export_status.h          refused"
   "fdat_export      report/item.h                   refused"
+  "fdat_export      quality/application_quality.h   refused"
+  "fdat_quality     export/export_status.h          refused"
+  "fdat_quality     report/item.h                   refused"
   "fdat_report      app/fdat_viewer_doc.h           refused"
   "fdat_report      platform/qt/qt_graphics.h       refused"
   "fdat_report      QtWidgets/QWidget               refused"
@@ -31,6 +34,8 @@ cases=(
   "fdat_coverage    joblog/fdat_records.h           ok"
   "fdat_jobdata     coverage/coverage_map.h         ok"
   "fdat_report      export/export_status.h          ok"
+  "fdat_report      quality/application_quality.h   ok"
+  "fdat_quality     jobdata/coverage_pass.h         ok"
   "fdat_document    jobdata/job_settings.h          ok"
 )
 for entry in "${cases[@]}"; do

@@ -1,0 +1,89 @@
+// The application figures of a simulated job log (the loading pass, the
+// coverage pass into the swath raster, the holes and the time reading)
+// against the shapefile export of the same loaded job in the same run: the
+// ratio of the two is what the analysis is judged by. The raster on its own
+// shows what the cell size costs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench/simulated_job.h"
+#include "core/program_services.h"
+#include "export/shapefile_export.h"
+#include "jobdata/job_loader.h"
+#include "platform/message_box.h"
+#include "quality/application_quality.h"
+#include "quality/coverage_raster.h"
+#include "report/template.h"
+
+namespace {
+
+void Quiet() {
+  static KFX_RecordingMessageBox quiet;
+  theProgramServices.SetMessageBoxHandler(&quiet);
+  theProgramServices.SetDebugMode(false);
+}
+
+void BM_AnalyzeJobLog(benchmark::State& state) {
+  Quiet();
+  const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
+  quality::QualityOptions options;
+  options.cellSize = static_cast<double>(state.range(1)) / 1000;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    quality::JobQuality q;
+    if (!quality::AnalyzeJobLog(path.c_str(), options, q).ok()) state.SkipWithError("analysis failed");
+    bytes = q.rasterBytes;
+    benchmark::DoNotOptimize(q.netArea);
+  }
+  state.counters["raster_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnalyzeJobLog)
+    ->Args({1000000, 100})
+    ->Args({1000000, 125})
+    ->Args({1000000, 200})
+    ->Args({1000000, 250})
+    ->Unit(benchmark::kMillisecond);
+
+// The reference: what FdatViewer -d does with the job log (loading it,
+// then writing its shapefiles).
+void BM_ShapefileExport(benchmark::State& state) {
+  Quiet();
+  const std::string& path = fdatbench::SimulatedJobLog(state.range(0));
+  const std::string out = path + ".shp";
+  static TALVO::REPORT::TEMPLATE master;
+  for (auto _ : state) {
+    std::unique_ptr<TALVO::REPORT::TEMPLATE> report = master.Clone();
+    report->LoadJob(path.c_str());
+    benchmark::DoNotOptimize(report->ExportShapeFiles(out.c_str()));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ShapefileExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A serpentine of 3 m by 0.6 m quadrilaterals, 100 passes 300 m long, 2 %
+// apart from touching, at the cell size given in millimetres.
+void BM_RasterFill(benchmark::State& state) {
+  const double cell = static_cast<double>(state.range(0)) / 1000;
+  for (auto _ : state) {
+    quality::CoverageRaster raster(cell);
+    for (int pass = 0; pass < 100; ++pass) {
+      const double x0 = pass * 2.94;
+      for (int step = 0; step < 500; ++step) {
+        const double y0 = step * 0.6, y1 = y0 + 0.6;
+        const double x[4] = {x0 + 3, x0, x0 + 0.01, x0 + 3.01};
+        const double y[4] = {y0, y0, y1, y1};
+        raster.FillPolygon(x, y, 4);
+      }
+    }
+    benchmark::DoNotOptimize(raster.CoveredCells());
+    benchmark::DoNotOptimize(raster.FindHoles(quality::kMinimumHoleArea).count);
+  }
+  state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_RasterFill)->Arg(100)->Arg(125)->Arg(200)->Arg(250)->Unit(benchmark::kMillisecond);
+
+}  // namespace
