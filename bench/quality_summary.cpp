@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
                 p.overlapArea, p.overlapShare);
     std::printf(" holes %d\n hole_area %.3f\n largest_hole %.3f\n", p.holes.count, p.holes.totalArea,
                 p.holes.largestArea);
-    std::printf(" hole_areas");
-    for (double area : p.holes.areas) std::printf(" %.2f", area);
+    std::printf(" hole_list");
+    for (const quality::Hole& hole : p.holes.holes) std::printf(" %.2f@%.1f,%.1f", hole.area, hole.x, hole.y);
     std::printf("\n");
     const quality::RateAccuracy& r = p.rates;
     std::printf(" low %.4f\n on_target %.4f\n high %.4f\n within5 %.4f\n within10 %.4f\n", r.lowShare,

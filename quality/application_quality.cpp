@@ -400,8 +400,8 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
     q.holes.count = holes.count;
     q.holes.totalArea = holes.totalArea;
     q.holes.largestArea = holes.largestArea;
-    for (double area : holes.areas)
-      if (area >= options.minimumHoleArea) q.holes.areas.push_back(area);
+    for (const CoverageRaster::Region& region : holes.regions)
+      if (region.area >= options.minimumHoleArea) q.holes.holes.push_back({region.area, region.x, region.y});
     RateAccuracy& r = q.rates;
     if (s.area > 0) {
       r.lowShare = s.low / s.area;

@@ -100,12 +100,17 @@ struct RateAccuracy {
   double quantityDifference = 0;
 };
 
+struct Hole {
+  double area = 0;      // square metres
+  double x = 0, y = 0;  // its centre on the local plane, metres
+};
+
 struct HoleFigures {
   int count = 0;
   double totalArea = 0;    // square metres
   double largestArea = 0;  // square metres
-  // Each hole's area, largest first.
-  std::vector<double> areas;
+  // Each hole, largest first.
+  std::vector<Hole> holes;
 };
 
 struct ProductQuality {

@@ -285,7 +285,7 @@ uint64_t CoverageRaster::UnionCells(const std::vector<const CoverageRaster*>& ra
   return cells;
 }
 
-uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside) {
+uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows) {
   struct Seed {
     int64_t column, row;
   };
@@ -333,7 +333,10 @@ uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside) 
       uint64_t* cellWord = word(c, seed.row, bit);
       *cellWord |= bit;
     }
-    cells += static_cast<uint64_t>(right - left + 1);
+    const int64_t run = right - left + 1;
+    cells += static_cast<uint64_t>(run);
+    columns += static_cast<double>(left + right) * static_cast<double>(run) / 2;
+    rows += static_cast<double>(seed.row) * static_cast<double>(run);
     // The rows above and below, diagonals included: one seed per run.
     for (const int64_t r : {seed.row - 1, seed.row + 1}) {
       bool inRun = false;
@@ -373,10 +376,12 @@ CoverageRaster::Holes CoverageRaster::FindHoles(double minimumArea) {
         const int64_t column = (tileColumn << kTileShift) + (w % kWordsPerRow) * 64 + b;
         const int64_t row = (tileRow << kTileShift) + w / kWordsPerRow;
         bool outside = false;
-        const uint64_t cells = FillRegion(column, row, outside);
+        double columns = 0, rows = 0;
+        const uint64_t cells = FillRegion(column, row, outside, columns, rows);
         if (outside) continue;
         const double area = static_cast<double>(cells) * CellArea();
-        holes.areas.push_back(area);
+        const double n = static_cast<double>(cells);
+        holes.regions.push_back({area, (columns / n + 0.5) * cell_, (rows / n + 0.5) * cell_});
         if (area < minimumArea) continue;
         ++holes.count;
         holes.totalArea += area;
@@ -384,7 +389,8 @@ CoverageRaster::Holes CoverageRaster::FindHoles(double minimumArea) {
       }
     }
   }
-  std::sort(holes.areas.begin(), holes.areas.end(), std::greater<>());
+  std::sort(holes.regions.begin(), holes.regions.end(),
+            [](const Region& a, const Region& b) { return a.area > b.area; });
   return holes;
 }
 

@@ -73,12 +73,16 @@ class CoverageRaster {
   // touches its eight neighbours) uncovered cells none of which borders
   // ground without a tile, which is outside the coverage. Regions smaller
   // than `minimumArea` square metres are slivers, not holes.
+  struct Region {
+    double area = 0;     // square metres
+    double x = 0, y = 0; // its centre, metres on the plane
+  };
   struct Holes {
     int count = 0;
     double totalArea = 0;
     double largestArea = 0;
-    // Every region found, holes and slivers, in square metres, largest first.
-    std::vector<double> areas;
+    // Every enclosed region found, holes and slivers, largest first.
+    std::vector<Region> regions;
   };
   // Afterwards every cell of every tile reads covered: call it last.
   Holes FindHoles(double minimumArea);
@@ -109,7 +113,8 @@ class CoverageRaster {
   void SetSpan(int64_t row, int64_t first, int64_t end);
   // Fills the uncovered region holding the cell (column, row): its cell
   // count, and whether it reaches ground without a tile.
-  uint64_t FillRegion(int64_t column, int64_t row, bool& outside);
+  // `columns` and `rows` receive the sums of the cells' column and row.
+  uint64_t FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows);
 
   double cell_;
   double inverse_;

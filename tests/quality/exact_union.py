@@ -8,6 +8,11 @@ and y of the four corners (metres). Prints, per product, one line:
 
     product N swath_area A net_area A holes COUNT hole_area A largest_hole A
 
+and after it one line per hole, largest first, with its mean width (twice
+its area over its perimeter) and its centre:
+
+    hole N AREA WIDTH X Y
+
 A ring that crosses itself covers its two lobes. Holes are the interior
 rings of the union at least MINIMUM_HOLE_AREA square metres large (1).
 Exits with 3 when shapely is missing.
@@ -25,9 +30,8 @@ except ImportError:
 
 
 def main():
-    path = [a for a in sys.argv[1:] if not a.startswith("--")][0]
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    minimum = float(args[1]) if len(args) > 1 else 1.0
+    path = sys.argv[1]
+    minimum = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
     values = array.array("d")
     with open(path, "rb") as f:
         values.frombytes(f.read())
@@ -50,11 +54,14 @@ def main():
             for ring in getattr(part, "interiors", []):
                 area = Polygon(ring).area
                 if area >= minimum:
-                    holes.append(area)
-        if "--list" in sys.argv:
-            print("holes", " ".join("%.2f" % a for a in sorted(holes, reverse=True)))
+                    hole = Polygon(ring)
+                    holes.append((area, 2 * area / hole.length, hole.centroid.x, hole.centroid.y))
+        holes.sort(reverse=True)
+        areas = [h[0] for h in holes]
         print("product %d swath_area %.6f net_area %.6f holes %d hole_area %.6f largest_hole %.6f"
-              % (product, swath, union.area, len(holes), sum(holes), max(holes) if holes else 0.0))
+              % (product, swath, union.area, len(holes), sum(areas), max(areas) if areas else 0.0))
+        for hole in holes:
+            print("hole %d %.6f %.6f %.3f %.3f" % ((product,) + hole))
 
 
 if __name__ == "__main__":
