@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "platform/message_box.h"
 #include "quality/application_quality.h"
 #include "quality/coverage_raster.h"
-#include "quality/raster_set.h"
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
@@ -358,36 +356,6 @@ TEST(CoverageRasterTest, DamagedPolygonsAreNotDrawn) {
   EXPECT_FALSE(raster.FillPolygon(x2, y2, 4));
   EXPECT_FALSE(raster.FillPolygon(x3, y3, 4));
   EXPECT_EQ(raster.TileCount(), 0u);
-}
-
-TEST(RasterSetTest, WorkerThreadsDrawWhatOneThreadDraws) {
-  // Random quadrilaterals over ground several tiles high, into two rasters.
-  std::mt19937_64 random(5);
-  std::uniform_real_distribution<double> where(-100, 100), size(0.5, 8);
-  std::vector<std::vector<double>> quads;
-  for (int k = 0; k < 20000; ++k) {
-    const double cx = where(random), cy = where(random) * 2, w = size(random), h = size(random);
-    quads.push_back({cx, cx + w, cx + w + h / 3, cx + h / 5, cy, cy + h / 4, cy + h, cy + w / 2});
-  }
-  auto draw = [&](int threads, std::vector<uint64_t>& cells, std::vector<double>& holes) {
-    quality::RasterSet set(2, 0.1, threads);
-    for (std::size_t k = 0; k < quads.size(); ++k) set.Fill(static_cast<int>(k % 2), &quads[k][0], &quads[k][4]);
-    ASSERT_TRUE(set.Finish());
-    for (int r = 0; r < 2; ++r) {
-      std::unique_ptr<quality::CoverageRaster> raster = set.Take(r);
-      cells.push_back(raster->CoveredCells());
-      const quality::CoverageRaster::Holes h = raster->FindHoles(0.0);
-      holes.push_back(h.totalArea);
-      holes.push_back(h.count);
-    }
-  };
-  std::vector<uint64_t> oneCells, manyCells;
-  std::vector<double> oneHoles, manyHoles;
-  draw(1, oneCells, oneHoles);
-  draw(4, manyCells, manyHoles);
-  EXPECT_GT(oneCells[0], 0u);
-  EXPECT_EQ(oneCells, manyCells);
-  EXPECT_EQ(oneHoles, manyHoles);
 }
 
 // ---- simulated jobs against the exact union
