@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "core/string_ids.h"
 #include "coverage/coverage_map.h"
@@ -334,12 +335,21 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
   map.SetColors({job.misc.colorHigh, job.misc.colorOk, job.misc.colorLow, job.misc.highFactor, job.misc.lowFactor});
   map.SetExtent(extents.maxLatitude, extents.maxLongitude, extents.minLatitude, extents.minLongitude);
   map.Begin();
-  CoveragePass pass(job, facts, manualConsoleDisplay, nullptr);
-  if (!pass.Run(path, map)) return KFX_Status(KFX_Status::Code::kIoError, IDS_FAILED_TO_OPEN_DOCUMENT);
-  map.Finish();
-
+  // The time figures are read on a thread of their own meanwhile.
   TimeReading times;
-  if (!ReadTimes(path, job, times)) return KFX_Status(KFX_Status::Code::kIoError, IDS_FAILED_TO_OPEN_DOCUMENT);
+  bool timesRead = false;
+  std::thread timeReader([&] {
+    try {
+      timesRead = ReadTimes(path, job, times);
+    } catch (const std::bad_alloc&) {
+      timesRead = false;
+    }
+  });
+  CoveragePass pass(job, facts, manualConsoleDisplay, nullptr);
+  const bool passed = pass.Run(path, map);
+  map.Finish();
+  timeReader.join();
+  if (!passed || !timesRead) return KFX_Status(KFX_Status::Code::kIoError, IDS_FAILED_TO_OPEN_DOCUMENT);
   result.time = times.time;
   if (!map.TakeRasters()) return KFX_Status(KFX_Status::Code::kNoMemory, IDS_FAILED_TO_OPEN_DOCUMENT);
 

@@ -309,29 +309,37 @@ uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, 
       continue;
     }
     if (*w & bit) continue;
-    // The run of uncovered cells along the row.
+    // The run of uncovered cells along the row, a word at a time (a tile
+    // row is whole words, so a column's bit is its number modulo 64).
     int64_t left = seed.column, right = seed.column;
     for (;;) {
-      uint64_t* next = word(left - 1, seed.row, bit);
+      const int64_t c = left - 1;
+      uint64_t* next = word(c, seed.row, bit);
       if (!next) {
         outside = true;
         break;
       }
-      if (*next & bit) break;
-      --left;
+      const int b = static_cast<int>(c & 63);
+      const int n = std::countl_one(~*next << (63 - b));
+      left -= n;
+      if (n < b + 1) break;
     }
     for (;;) {
-      uint64_t* next = word(right + 1, seed.row, bit);
+      const int64_t c = right + 1;
+      uint64_t* next = word(c, seed.row, bit);
       if (!next) {
         outside = true;
         break;
       }
-      if (*next & bit) break;
-      ++right;
+      const int b = static_cast<int>(c & 63);
+      const int n = std::countr_one(~*next >> b);
+      right += n;
+      if (n < 64 - b) break;
     }
-    for (int64_t c = left; c <= right; ++c) {
-      uint64_t* cellWord = word(c, seed.row, bit);
-      *cellWord |= bit;
+    for (int64_t c = left; c <= right;) {
+      const int64_t wordEnd = std::min(right, c | 63);
+      *word(c, seed.row, bit) |= BitRange(static_cast<int>(c & 63), static_cast<int>(wordEnd & 63) + 1);
+      c = wordEnd + 1;
     }
     const int64_t run = right - left + 1;
     cells += static_cast<uint64_t>(run);
@@ -340,16 +348,35 @@ uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, 
     // The rows above and below, diagonals included: one seed per run.
     for (const int64_t r : {seed.row - 1, seed.row + 1}) {
       bool inRun = false;
-      for (int64_t c = left - 1; c <= right + 1; ++c) {
+      const int64_t last = right + 1;
+      for (int64_t c = left - 1; c <= last;) {
+        const int64_t wordEnd = std::min(last, c | 63);
+        const int64_t base = c & ~int64_t{63};
+        const int b = static_cast<int>(c & 63), e = static_cast<int>(wordEnd & 63);
         uint64_t* next = word(c, r, bit);
+        c = wordEnd + 1;
         if (!next) {
           outside = true;
           inRun = false;
-        } else if (*next & bit) {
-          inRun = false;
-        } else if (!inRun) {
-          stack.push_back({c, r});
-          inRun = true;
+          continue;
+        }
+        const uint64_t free = ~*next & BitRange(b, e + 1);
+        for (int pos = b; pos <= e;) {
+          const uint64_t rest = free >> pos;
+          if (rest == 0) {
+            inRun = false;
+            break;
+          }
+          const int gap = std::countr_zero(rest);
+          if (gap > 0) {
+            inRun = false;
+            pos += gap;
+          }
+          if (!inRun) stack.push_back({base + pos, r});
+          pos += std::countr_one(free >> pos);
+          // A run reaching the word's last cell of the range goes on in
+          // the next word.
+          inRun = pos > e;
         }
       }
     }
