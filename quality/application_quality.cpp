@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "core/string_ids.h"
@@ -338,17 +339,23 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
   // The time figures are read on a thread of their own meanwhile.
   TimeReading times;
   bool timesRead = false;
-  std::thread timeReader([&] {
+  auto readTimes = [&] {
     try {
       timesRead = ReadTimes(path, job, times);
     } catch (const std::bad_alloc&) {
       timesRead = false;
     }
-  });
+  };
+  std::thread timeReader;
+  try {
+    timeReader = std::thread(readTimes);
+  } catch (const std::system_error&) {
+    readTimes();  // no thread to be had
+  }
   CoveragePass pass(job, facts, manualConsoleDisplay, nullptr);
   const bool passed = pass.Run(path, map);
   map.Finish();
-  timeReader.join();
+  if (timeReader.joinable()) timeReader.join();
   if (!passed || !timesRead) return KFX_Status(KFX_Status::Code::kIoError, IDS_FAILED_TO_OPEN_DOCUMENT);
   result.time = times.time;
   if (!map.TakeRasters()) return KFX_Status(KFX_Status::Code::kNoMemory, IDS_FAILED_TO_OPEN_DOCUMENT);

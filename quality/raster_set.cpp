@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace quality {
 
@@ -24,9 +25,22 @@ RasterSet::RasterSet(int rasters, double cellSize, int threads) : cellSize_(cell
     for (int i = 0; i < rasters; ++i) worker->rasters.push_back(std::make_unique<CoverageRaster>(cellSize));
     workers_.push_back(std::move(worker));
   }
-  for (auto& worker : workers_) {
-    Worker* w = worker.get();
-    w->thread = std::thread([this, w] { Run(*w); });
+  try {
+    for (auto& worker : workers_) {
+      Worker* w = worker.get();
+      w->thread = std::thread([this, w] { Run(*w); });
+    }
+  } catch (const std::system_error&) {
+    // No threads to be had: the workers started end, and Fill draws at once.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    for (auto& worker : workers_)
+      if (worker->thread.joinable()) worker->thread.join();
+    workers_.clear();
+    finished_ = false;
   }
 }
 

@@ -285,6 +285,32 @@ TEST_F(QualityTest, AJobWithoutWorkedPositionsIsRefused) {
             KFX_Status::Code::kInvalidInput);
 }
 
+TEST_F(QualityTest, DamagedJobLogsGiveFiniteFigures) {
+  for (fdatgen::Damage damage : {fdatgen::Damage::Garbage, fdatgen::Damage::Cut, fdatgen::Damage::Both}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    fdatgen::SimulatorOptions options;
+    options.seed = 9;
+    options.output = path_;
+    options.records = 5000;
+    options.damage = damage;
+    options.damageCount = 4;
+    std::string error;
+    ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+    quality::JobQuality q;
+    const KFX_Status status = quality::AnalyzeJobLog(path_.c_str(), {}, q);
+    ASSERT_TRUE(status.ok()) << status.Message();
+    for (const quality::ProductQuality& p : q.products) {
+      EXPECT_TRUE(std::isfinite(p.swathArea) && std::isfinite(p.netArea));
+      EXPECT_GE(p.netArea, 0);
+      EXPECT_LE(p.netArea, p.swathArea + 1);
+      const double shares = p.rates.lowShare + p.rates.onTargetShare + p.rates.highShare;
+      if (p.swathCount > 0) EXPECT_NEAR(shares, 1, 1e-9);
+    }
+    const quality::TimeFigures& t = q.time;
+    EXPECT_NEAR(t.workingSeconds + t.pausedSeconds + t.movingOffSeconds + t.standingOffSeconds, t.totalSeconds, 1e-6);
+  }
+}
+
 // ---- the raster and the swath areas on their own
 
 struct QuadCase {
