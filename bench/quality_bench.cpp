@@ -75,8 +75,8 @@ void BM_ShapefileExport(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapefileExport)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// A serpentine of 3 m by 0.6 m quadrilaterals, 100 passes 300 m long, 2 %
-// apart from touching, at the cell size given in millimetres.
+// A serpentine of 3 m by 0.6 m quadrilaterals, 100 passes 300 m long, each
+// overlapping the one before by 6 cm, at the cell size given in millimetres.
 void BM_RasterFill(benchmark::State& state) {
   const double cell = static_cast<double>(state.range(0)) / 1000;
   for (auto _ : state) {

@@ -59,7 +59,7 @@ CoverageRaster::Tile* CoverageRaster::MakeTile(int64_t tileColumn, int64_t tileR
   if (Tile* tile = FindTile(tileColumn, tileRow)) return tile;
   Tile* tile = new Tile();
   tiles_.emplace(Key(tileColumn, tileRow), tile);
-  peakTiles_ = std::max(peakTiles_, ++partTiles_);
+  peakTiles_ = std::max(peakTiles_, ++openTiles_);
   lastKey_ = Key(tileColumn, tileRow);
   lastTile_ = tile;
   return tile;
@@ -96,7 +96,7 @@ void CoverageRaster::SetSpan(int64_t row, int64_t first, int64_t end) {
       if (tile->covered == kTileCellCount) {
         // Covered all over: the shared full tile takes its place.
         delete tile;
-        --partTiles_;
+        --openTiles_;
         tiles_[Key(tileColumn, tileRow)] = FullTile();
         lastKey_ = Key(tileColumn, tileRow);
         lastTile_ = FullTile();
@@ -201,14 +201,14 @@ void CoverageRaster::Absorb(CoverageRaster& other) {
     const auto found = tiles_.find(key);
     if (found == tiles_.end()) {
       tiles_.emplace(key, tile);
-      if (tile != FullTile()) ++partTiles_;
+      if (tile != FullTile()) ++openTiles_;
       continue;
     }
     Tile* mine = found->second;
     if (mine == FullTile() || tile == FullTile()) {
       if (mine != FullTile()) {
         delete mine;
-        --partTiles_;
+        --openTiles_;
         found->second = FullTile();
       }
       if (tile != FullTile()) delete tile;
@@ -222,9 +222,9 @@ void CoverageRaster::Absorb(CoverageRaster& other) {
     mine->covered = covered;
     delete tile;
   }
-  peakTiles_ = std::max(peakTiles_, partTiles_) + other.peakTiles_;
+  peakTiles_ = std::max(peakTiles_, openTiles_) + other.peakTiles_;
   other.tiles_.clear();
-  other.partTiles_ = 0;
+  other.openTiles_ = 0;
   other.peakTiles_ = 0;
   other.lastKey_ = ~0ull;
   lastKey_ = ~0ull;
@@ -238,7 +238,7 @@ void CoverageRaster::Add(const CoverageRaster& other) {
     if (tile == FullTile()) continue;
     if (from == FullTile()) {
       delete tile;
-      --partTiles_;
+      --openTiles_;
       tiles_[key] = FullTile();
       lastKey_ = ~0ull;
       continue;

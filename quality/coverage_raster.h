@@ -64,8 +64,8 @@ class CoverageRaster {
 
   std::size_t TileCount() const { return tiles_.size(); }
   // Tiles with uncovered cells, and the memory they take.
-  std::size_t PartTileCount() const { return partTiles_; }
-  std::size_t Bytes() const { return partTiles_ * sizeof(Tile); }
+  std::size_t OpenTileCount() const { return openTiles_; }
+  std::size_t Bytes() const { return openTiles_ * sizeof(Tile); }
   // The most memory the tiles have taken at one time.
   std::size_t PeakBytes() const { return peakTiles_ * sizeof(Tile); }
 
@@ -123,7 +123,7 @@ class CoverageRaster {
   std::vector<uint8_t> crossingCounts_;
   // Owns every tile but the full one.
   std::unordered_map<uint64_t, Tile*> tiles_;
-  std::size_t partTiles_ = 0;
+  std::size_t openTiles_ = 0;
   std::size_t peakTiles_ = 0;
   // The tile found last.
   mutable uint64_t lastKey_ = ~0ull;

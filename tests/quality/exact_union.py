@@ -48,10 +48,10 @@ def main():
         polygons = products[product]
         swath = sum(p.area for p in polygons)
         union = unary_union(polygons)
-        parts = getattr(union, "geoms", [union])
+        pieces = getattr(union, "geoms", [union])
         holes = []
-        for part in parts:
-            for ring in getattr(part, "interiors", []):
+        for piece in pieces:
+            for ring in getattr(piece, "interiors", []):
                 area = Polygon(ring).area
                 if area >= minimum:
                     hole = Polygon(ring)

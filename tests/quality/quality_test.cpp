@@ -34,7 +34,7 @@ constexpr double kLatitude = 42.0;
 constexpr double kLongitude = -93.6;
 
 // Writes a job on a flat metre grid around (kLatitude, kLongitude): fixes
-// by east and north metres, one second apart unless told.
+// by east and north metres, a second after each other unless told.
 class FieldJob {
  public:
   FieldJob(const std::string& path, const std::vector<double>& sectionOffsets, double sectionWidth)
@@ -137,7 +137,7 @@ TEST_F(QualityTest, PassesOverlappingByHalfABoomShowTheOverlap) {
   EXPECT_NEAR(q.netArea, 900, 0.5);
 }
 
-// The centre boom of three is off for part of a pass: a strip the outer
+// The centre boom of three is off for a stretch of a pass: a strip the outer
 // booms close on both sides, and the centre boom at both ends. A short gap
 // leaves a sliver, which is not a hole.
 struct GapCase {
@@ -368,7 +368,7 @@ TEST(CoverageRasterTest, CoveredTilesGiveTheirMemoryBack) {
   EXPECT_NEAR(raster.CoveredArea(), 402 * 400, 1);
   EXPECT_GT(raster.TileCount(), 200u);
   // Only the tiles along the edges keep their cells.
-  EXPECT_LT(raster.PartTileCount(), raster.TileCount() / 4);
+  EXPECT_LT(raster.OpenTileCount(), raster.TileCount() / 4);
   EXPECT_EQ(raster.FindHoles(1.0).count, 0);
 }
 
@@ -466,8 +466,8 @@ TEST_P(QualityExactTest, RasterAreasAgreeWithTheExactUnion) {
     EXPECT_NEAR(p.swathArea, e.swathArea, e.swathArea * 1e-9);
     EXPECT_NEAR(p.netArea, e.netArea, e.netArea * 0.005);
     EXPECT_NEAR(p.overlapArea, e.swathArea - e.netArea, e.netArea * 0.005);
-    // Strips narrower than a cell are seen in part only; what is missed or
-    // added stays a small part of the field.
+    // Strips narrower than a cell are seen only here and there; what is missed or
+    // added stays a small share of the field.
     EXPECT_NEAR(p.holes.totalArea, e.holeArea, e.netArea * 2e-4);
     // Every hole at least a cell wide on average is found, in its place.
     for (const ExactHole& h : e.list) {
