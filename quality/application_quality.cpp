@@ -358,6 +358,8 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
   if (timeReader.joinable()) timeReader.join();
   if (!passed || !timesRead) return KFX_Status(KFX_Status::Code::kIoError, IDS_FAILED_TO_OPEN_DOCUMENT);
   result.time = times.time;
+  result.originLatitude = map.Plane().OriginLatitude();
+  result.originLongitude = map.Plane().OriginLongitude();
   if (!map.TakeRasters()) return KFX_Status(KFX_Status::Code::kNoMemory, IDS_FAILED_TO_OPEN_DOCUMENT);
 
   std::vector<SwathMap::Group>& groups = map.Groups();

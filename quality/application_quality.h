@@ -148,6 +148,10 @@ struct JobQuality {
   TimeFigures time;
   // The raster's peak size, bytes (the tiles of every product).
   std::size_t rasterBytes = 0;
+  // The local plane's origin (the worked extents' south-west corner), in
+  // radians: swaths and holes are metres east and north of it.
+  double originLatitude = 0;
+  double originLongitude = 0;
 };
 
 // The figures of a loaded job (LoadJobLog) whose job log is

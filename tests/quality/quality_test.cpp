@@ -18,6 +18,9 @@
 #include "platform/message_box.h"
 #include "quality/application_quality.h"
 #include "quality/coverage_raster.h"
+#include "export/coverage_map_shapefile.h"
+#include "report/template.h"
+#include <shapefil.h>
 #include "tests/support/job_builder.h"
 #include "tests/support/test_support.h"
 #include "tools/fdatgen/simulator.h"
@@ -308,6 +311,60 @@ TEST_F(QualityTest, DamagedJobLogsGiveFiniteFigures) {
     }
     const quality::TimeFigures& t = q.time;
     EXPECT_NEAR(t.workingSeconds + t.pausedSeconds + t.movingOffSeconds + t.standingOffSeconds, t.totalSeconds, 1e-6);
+  }
+}
+
+// The swaths are the polygons of the shapefile export with zero-rate shapes
+// and the overlap filter off, vertex for vertex.
+TEST_F(QualityTest, SwathsAreTheShapefileExportsPolygons) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 5;
+  options.output = path_;
+  options.records = 6000;
+  options.products = 3;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  std::map<int, std::vector<quality::SwathPolygon>> swaths;
+  quality::QualityOptions analysis;
+  analysis.swathSink = [&swaths](int product, const quality::SwathPolygon& swath) {
+    swaths[product].push_back(swath);
+  };
+  quality::JobQuality q;
+  ASSERT_TRUE(quality::AnalyzeJobLog(path_.c_str(), analysis, q).ok());
+
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(report.LoadJob(path_.c_str()));
+  report.SetExportOptions({false, false});
+  ASSERT_TRUE(report.ExportShapeFiles(dir_.file("job.shp").c_str()));
+  coverage::LocalPlane plane;
+  plane.SetOrigin(q.originLatitude, q.originLongitude);
+  ASSERT_FALSE(q.products.empty());
+  for (std::size_t i = 0; i < q.products.size(); ++i) {
+    SCOPED_TRACE(q.products[i].name);
+    const std::string layer = dir_.file("job" + TALVO::REPORT::SafeFileNamePart(q.products[i].name) + ".shp");
+    SHPHandle shp = SHPOpen(layer.c_str(), "rb");
+    ASSERT_NE(shp, nullptr) << layer;
+    int count = 0;
+    SHPGetInfo(shp, &count, nullptr, nullptr, nullptr);
+    const std::vector<quality::SwathPolygon>& mine = swaths[static_cast<int>(i)];
+    ASSERT_GT(count, 1000);
+    ASSERT_EQ(static_cast<std::size_t>(count), mine.size());
+    EXPECT_EQ(q.products[i].swathCount, count);
+    int differing = 0;
+    for (int k = 0; k < count; ++k) {
+      SHPObject* o = SHPReadObject(shp, k);
+      ASSERT_NE(o, nullptr);
+      ASSERT_EQ(o->nVertices, 5);
+      for (int v = 0; v < 4; ++v) {
+        const double east = plane.EastOf(o->padfX[v] * kRadiansPerDegree);
+        const double north = plane.NorthOf(o->padfY[v] * kRadiansPerDegree);
+        const std::size_t s = static_cast<std::size_t>(k);
+        if (std::fabs(east - mine[s].x[v]) > 1e-6 || std::fabs(north - mine[s].y[v]) > 1e-6) ++differing;
+      }
+      SHPDestroyObject(o);
+    }
+    SHPClose(shp);
+    EXPECT_EQ(differing, 0);
   }
 }
 
