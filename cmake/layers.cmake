@@ -5,8 +5,10 @@
 # Qt) fails to compile:
 #
 #   platform (interfaces, POSIX and headless implementations)
-#   core < joblog < coverage < jobdata < export, report      the engine
-#   (export and report side by side: neither sees the other)
+#   core < joblog < coverage < jobdata < quality < report     the engine
+#                                      < export              beside quality
+#   (export sees neither quality nor report; report and quality do not
+#   see export)
 #   platform/qt                                              Qt implementations
 #   xml                  the XML files of the job data history (TinyXML)
 #   edit                 the job data history and the edit wizard (Qt Widgets)
@@ -16,7 +18,13 @@
 # The tools see the engine's lower layers; tests, fuzz targets and benchmarks
 # see the whole tree.
 
-set(FDAT_ENGINE_LAYERS core joblog coverage jobdata export report)
+set(FDAT_ENGINE_LAYERS core joblog coverage jobdata quality export report)
+# Layers that stand beside each other: each sees the layers below both, not
+# the other one. quality and report sit above jobdata beside export; report
+# sees quality.
+set(FDAT_LAYER_BESIDE_export quality)
+set(FDAT_LAYER_BESIDE_quality export)
+set(FDAT_LAYER_BESIDE_report export)
 
 # fdat_layer(TARGET SEES folder...): gives TARGET the include view of the
 # folders named. "platform" is the platform interfaces with their POSIX and
@@ -51,14 +59,14 @@ endfunction()
 function(fdat_engine_layer target layer)
   set(sees platform)
   foreach(folder IN LISTS FDAT_ENGINE_LAYERS)
+    if(folder IN_LIST FDAT_LAYER_BESIDE_${layer})
+      continue()
+    endif()
     list(APPEND sees ${folder})
     if(folder STREQUAL layer)
       break()
     endif()
   endforeach()
-  if(layer STREQUAL "report")
-    list(REMOVE_ITEM sees export)
-  endif()
   if(layer STREQUAL "core")
     # The built-in English string table is compiled into the core library.
     list(APPEND sees resources)

@@ -9,7 +9,7 @@ PACKAGES=(
   libshp-dev libtinyxml-dev libjemalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb dpkg-dev
-  gdal-bin libxml2-utils hyperfine
+  gdal-bin libxml2-utils hyperfine python3-shapely
   shared-mime-info desktop-file-utils
   cups cups-client printer-driver-cups-pdf
 )

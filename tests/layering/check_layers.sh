@@ -19,6 +19,9 @@ cases=(
   "fdat_jobdata     report/template.h               refused"
   "fdat_jobdata     export/shapefile_export.h       refused"
   "fdat_export      report/item.h                   refused"
+  "fdat_export      quality/application_quality.h   refused"
+  "fdat_quality     export/shapefile_export.h       refused"
+  "fdat_quality     report/item.h                   refused"
   "fdat_report      app/fdat_viewer_doc.h           refused"
   "fdat_report      platform/qt/qt_graphics.h       refused"
   "fdat_report      QtWidgets/QWidget               refused"
@@ -38,6 +41,8 @@ cases=(
   "fdat_report      export/shapefile_export.h       refused"
   "fdat_report      jobdata/coverage_maps.h         ok"
   "fdat_document    export/shapefile_export.h       ok"
+  "fdat_report      quality/application_quality.h   ok"
+  "fdat_quality     jobdata/coverage_pass.h         ok"
   "fdat_document    jobdata/job_settings.h          ok"
 )
 for entry in "${cases[@]}"; do

@@ -1,0 +1,544 @@
+// The application figures: hand-built jobs whose answers are known, the
+// raster on its own, and simulated jobs against an exact union of the same
+// swaths computed with shapely (tests/quality/exact_union.py).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/program_services.h"
+#include "core/unit_constants.h"
+#include "coverage/local_plane.h"
+#include "platform/message_box.h"
+#include "quality/application_quality.h"
+#include "quality/coverage_raster.h"
+#include "export/coverage_map_shapefile.h"
+#include "report/report_job.h"
+#include "report/template.h"
+#include <shapefil.h>
+#include "tests/support/job_builder.h"
+#include "tests/support/report_exports.h"
+#include "tests/support/test_support.h"
+#include "tools/fdatgen/simulator.h"
+
+using fdattest::JobBuilder;
+using fdattest::TempDir;
+using kfx_units::kPi;
+using kfx_units::kRadiansPerDegree;
+using kfx_units::kSquareMetresPerAcre;
+
+namespace {
+
+constexpr double kLatitude = 42.0;
+constexpr double kLongitude = -93.6;
+
+// Writes a job on a flat metre grid around (kLatitude, kLongitude): fixes
+// by east and north metres, a second after each other unless told.
+class FieldJob {
+ public:
+  FieldJob(const std::string& path, const std::vector<double>& sectionOffsets, double sectionWidth)
+      : b_(path), sections_(static_cast<int>(sectionOffsets.size())) {
+    plane_.SetOrigin(kLatitude * kRadiansPerDegree, kLongitude * kRadiansPerDegree);
+    for (double offset : sectionOffsets) b_.Boom(sectionWidth, offset);
+    FDAT_APPLRPT_MISC misc{};
+    misc.colorHigh = 0xFF0000;
+    misc.colorOk = 0x00FF00;
+    misc.colorLow = 0x0000FF;
+    misc.highFactor = 1.1;
+    misc.lowFactor = 0.9;
+    b_.Add(misc);
+    FDAT_PRODUCT_INFORMATION p = JobBuilder::ProductRecord("Water");
+    p.appliedVolume = 40;
+    b_.JobClose(1).Add(p);
+    // A scouting point south-west of the work: the worked extents are valid
+    // even for a single straight pass.
+    b_.ScoutHeader(2, "Rock", 1);
+    Point(-20, -20, [this](double la, double lo) { b_.ScoutPoint(la, lo); });
+  }
+
+  JobBuilder& Builder() { return b_; }
+  void Sections(bool on, uint32_t which = ~0u) {
+    for (int j = 0; j < sections_; ++j)
+      if (which & (1u << j)) b_.BoomEvent(j, on ? FDAT_BOOM_ON : FDAT_BOOM_OFF);
+  }
+  void Fix(double east, double north, double heading, double dt = 1) {
+    time_ += dt;
+    Point(east, north, [&](double la, double lo) {
+      b_.Fix(la, lo, 2.0f, static_cast<float>(heading), static_cast<float>(time_));
+    });
+  }
+  // A straight pass from (east, north0) to (east, north1) in `step` metres,
+  // its sections switching on at the start and off at the end. The fix
+  // repeated at each end takes the switch without a swath.
+  void Pass(double east, double north0, double north1, double step = 1) {
+    const double heading = north1 > north0 ? 0 : kPi;
+    Fix(east, north0, heading, 0);
+    Sections(true);
+    Fix(east, north0, heading, 0);
+    const int steps = static_cast<int>(std::lround(std::fabs(north1 - north0) / step));
+    for (int k = 1; k <= steps; ++k) Fix(east, north0 + (north1 - north0) * k / steps, heading);
+    Sections(false);
+    Fix(east, north1, heading, 0);
+  }
+  bool Close() { return b_.Close(); }
+  double Time() const { return time_; }
+
+ private:
+  template <class F>
+  void Point(double east, double north, F&& write) {
+    write(plane_.LatitudeOf(north) / kRadiansPerDegree, plane_.LongitudeOf(east) / kRadiansPerDegree);
+  }
+
+  JobBuilder b_;
+  int sections_;
+  coverage::LocalPlane plane_;
+  double time_ = 36000;
+};
+
+class QualityTest : public ::testing::Test {
+ protected:
+  QualityTest() {
+    theProgramServices.SetMessageBoxHandler(&quiet_);
+    theProgramServices.SetDebugMode(false);
+  }
+  ~QualityTest() override { theProgramServices.SetMessageBoxHandler(nullptr); }
+
+  quality::JobQuality Analyze(FieldJob& job, const quality::QualityOptions& options = {}) {
+    EXPECT_TRUE(job.Close());
+    quality::JobQuality q;
+    const KFX_Status status = quality::AnalyzeJobLog(path_.c_str(), options, q);
+    EXPECT_TRUE(status.ok()) << status.Message();
+    return q;
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.file("job.fdat");
+  KFX_RecordingMessageBox quiet_;
+};
+
+// Two booms of 3 m, one each side of the centre line.
+const std::vector<double> kTwoSections = {-1.5, 1.5};
+
+TEST_F(QualityTest, PassesOverlappingByHalfABoomShowTheOverlap) {
+  FieldJob job(path_, kTwoSections, 3);
+  job.Builder().Target(0, 100).Actual(0, 100);
+  job.Pass(0, 0, 100);   // east -3 .. 3
+  job.Pass(3, 100, 0);   // east 0 .. 6, back south
+  const quality::JobQuality q = Analyze(job);
+  ASSERT_EQ(q.products.size(), 1u);
+  const quality::ProductQuality& p = q.products[0];
+  EXPECT_EQ(p.swathCount, 400);
+  EXPECT_NEAR(p.swathArea, 1200, 0.01);
+  EXPECT_NEAR(p.netArea, 900, 0.5);
+  EXPECT_NEAR(p.overlapArea, 300, 0.5);
+  EXPECT_NEAR(p.overlapShare, 1.0 / 3, 0.001);
+  EXPECT_EQ(p.holes.count, 0);
+  EXPECT_NEAR(q.netArea, 900, 0.5);
+}
+
+// The centre boom of three is off for a stretch of a pass: a strip the outer
+// booms close on both sides, and the centre boom at both ends. A short gap
+// leaves a sliver, which is not a hole.
+struct GapCase {
+  const char* what;
+  double step;       // metres between fixes
+  int offAfter;      // the centre boom goes off after this fix ...
+  int onAfter;       // ... and on again after this one
+  int holes;
+  double holeArea;   // square metres
+};
+
+class QualityGapTest : public QualityTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(QualityGapTest, AnEnclosedGapIsAHoleAndASliverIsNot) {
+  const GapCase& c = GetParam();
+  FieldJob job(path_, {-3, 0, 3}, 3);
+  job.Builder().Target(0, 100).Actual(0, 100);
+  job.Fix(0, 0, 0, 0);
+  job.Sections(true);
+  job.Fix(0, 0, 0, 0);
+  const int steps = static_cast<int>(std::lround(100 / c.step));
+  for (int k = 1; k <= steps; ++k) {
+    job.Fix(0, k * c.step, 0);
+    if (k == c.offAfter) job.Sections(false, 2);
+    if (k == c.onAfter) job.Sections(true, 2);
+  }
+  const quality::JobQuality q = Analyze(job);
+  const quality::ProductQuality& p = q.products[0];
+  // The swath from the fix a boom goes off at to the next is still drawn;
+  // the first after it comes on is not.
+  const double gapLength = (c.onAfter - c.offAfter) * c.step;
+  EXPECT_NEAR(p.swathArea, 900 - 3 * gapLength, 0.01);
+  EXPECT_NEAR(p.netArea, 900 - 3 * gapLength, 0.5);
+  EXPECT_EQ(p.holes.count, c.holes);
+  EXPECT_NEAR(p.holes.totalArea, c.holeArea, 0.5);
+  EXPECT_NEAR(p.holes.largestArea, c.holeArea, 0.5);
+  ASSERT_EQ(p.holes.holes.size(), static_cast<std::size_t>(c.holes));
+  if (c.holes > 0) {
+    // Its centre: on the centre line, halfway along the gap, on the plane
+    // whose origin is the worked extents' south-west corner (the scouting
+    // point, 20 m south and west of the pass's start).
+    EXPECT_NEAR(p.holes.holes[0].x, 20, 0.1);
+    EXPECT_NEAR(p.holes.holes[0].y, 20 + (c.offAfter + c.onAfter) * c.step / 2 + c.step, 0.2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, QualityGapTest,
+                         ::testing::Values(GapCase{"strip", 1, 30, 70, 1, 120},
+                                           GapCase{"sliver", 0.25, 200, 201, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The rates of a 6 m by 100 m pass: actual `first` for its first half,
+// `second` for the rest, against a target of 100 (factors 0.9 and 1.1).
+struct RateCase {
+  const char* what;
+  float first, second;
+  double low, onTarget, high, within5, within10, meanActual;
+};
+
+class QualityRateTest : public QualityTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(QualityRateTest, RateSharesAreAreaWeighted) {
+  const RateCase& c = GetParam();
+  FieldJob job(path_, kTwoSections, 3);
+  job.Builder().Target(0, 100);
+  job.Fix(0, 0, 0, 0);
+  job.Sections(true);
+  // The class of a rate is taken when the rate comes, against the target
+  // of the moment: after the booms brought the target on.
+  job.Builder().Actual(0, c.first);
+  job.Fix(0, 0, 0, 0);
+  for (int k = 1; k <= 100; ++k) {
+    job.Fix(0, k, 0);
+    if (k == 50) job.Builder().Actual(0, c.second);
+  }
+  const quality::JobQuality q = Analyze(job);
+  const quality::RateAccuracy& r = q.products[0].rates;
+  EXPECT_NEAR(r.lowShare, c.low, 1e-9);
+  EXPECT_NEAR(r.onTargetShare, c.onTarget, 1e-9);
+  EXPECT_NEAR(r.highShare, c.high, 1e-9);
+  EXPECT_NEAR(r.within5Share, c.within5, 1e-9);
+  EXPECT_NEAR(r.within10Share, c.within10, 1e-9);
+  EXPECT_NEAR(r.meanActual, c.meanActual, 1e-6);
+  EXPECT_NEAR(r.meanTarget, 100, 1e-6);
+  // Rates are per acre: 600 m² at the mean rate.
+  EXPECT_NEAR(r.impliedQuantity, c.meanActual * 600 / kSquareMetresPerAcre, 1e-6);
+  EXPECT_DOUBLE_EQ(r.loggedVolume, 40);
+  EXPECT_NEAR(r.quantityDifference, r.impliedQuantity - 40, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, QualityRateTest,
+                         ::testing::Values(RateCase{"AllOnTarget", 100, 100, 0, 1, 0, 1, 1, 100},
+                                           RateCase{"HalfLow", 80, 100, 0.5, 0.5, 0, 0.5, 0.5, 90},
+                                           RateCase{"NearTarget", 93, 104, 0, 1, 0, 0.5, 1, 98.5},
+                                           RateCase{"HalfHigh", 100, 125, 0, 0.5, 0.5, 0.5, 0.5, 112.5}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(QualityTest, AProductAtZeroRateLaysNoSwaths) {
+  FieldJob job(path_, kTwoSections, 3);
+  job.Builder().Target(0, 100).Actual(0, 0);
+  job.Pass(0, 0, 100);
+  const quality::JobQuality q = Analyze(job);
+  EXPECT_EQ(q.products[0].swathCount, 0);
+  EXPECT_EQ(q.products[0].netArea, 0);
+  EXPECT_EQ(q.products[0].overlapShare, 0);
+  EXPECT_EQ(q.products[0].rates.onTargetShare, 0);
+}
+
+TEST_F(QualityTest, TimeIsSplitIntoWorkingPausedMovingAndStanding) {
+  FieldJob job(path_, kTwoSections, 3);
+  job.Builder().Target(0, 100).Actual(0, 100);
+  job.Fix(0, 0, 0, 0);
+  job.Sections(true);
+  job.Fix(0, 0, 0, 0);
+  for (int k = 1; k <= 50; ++k) job.Fix(0, 2.0 * k, 0);  // 50 s working at 2 m/s
+  job.Builder().Pause();
+  for (int k = 1; k <= 30; ++k) job.Fix(0, 100, 0);      // 30 s paused, sections still on
+  job.Builder().Resume();
+  job.Sections(false);
+  for (int k = 1; k <= 10; ++k) job.Fix(0, 100 + 2.0 * k, 0);  // 10 s moving, sections off
+  for (int k = 1; k <= 5; ++k) job.Fix(0, 120, 0);             // 5 s standing
+  const quality::JobQuality q = Analyze(job);
+  const quality::TimeFigures& t = q.time;
+  EXPECT_NEAR(t.workingSeconds, 50, 1e-3);
+  EXPECT_NEAR(t.pausedSeconds, 30, 1e-3);
+  EXPECT_NEAR(t.movingOffSeconds, 10, 1e-3);
+  EXPECT_NEAR(t.standingOffSeconds, 5, 1e-3);
+  EXPECT_NEAR(t.totalSeconds, 95, 1e-3);
+  EXPECT_NEAR(t.workingDistance, 100, 0.01);
+  EXPECT_NEAR(t.averageWorkingSpeed, 2, 1e-3);
+  // 612 m² in 50 s: the swath from the last fix with the booms on to the
+  // first after they went off (2 m) is laid too.
+  EXPECT_NEAR(q.netArea, 612, 0.5);
+  EXPECT_NEAR(t.workedAreaPerHour, 612.0 / 50 * 3600, 50);
+  EXPECT_NEAR(q.products[0].workingSeconds, 50, 1e-3);
+}
+
+TEST_F(QualityTest, AJobWithoutWorkedPositionsIsRefused) {
+  JobBuilder b(path_);
+  b.Boom(3, 0).JobClose(1).Product("Water");
+  ASSERT_TRUE(b.Close());
+  quality::JobQuality q;
+  EXPECT_EQ(quality::AnalyzeJobLog(path_.c_str(), {}, q).code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(quality::AnalyzeJobLog(dir_.file("missing.fdat").c_str(), {}, q).code(),
+            KFX_Status::Code::kInvalidInput);
+}
+
+TEST_F(QualityTest, DamagedJobLogsGiveFiniteFigures) {
+  for (fdatgen::Damage damage : {fdatgen::Damage::Garbage, fdatgen::Damage::Cut, fdatgen::Damage::Both}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    fdatgen::SimulatorOptions options;
+    options.seed = 9;
+    options.output = path_;
+    options.records = 5000;
+    options.damage = damage;
+    options.damageCount = 4;
+    std::string error;
+    ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+    quality::JobQuality q;
+    const KFX_Status status = quality::AnalyzeJobLog(path_.c_str(), {}, q);
+    ASSERT_TRUE(status.ok()) << status.Message();
+    for (const quality::ProductQuality& p : q.products) {
+      EXPECT_TRUE(std::isfinite(p.swathArea) && std::isfinite(p.netArea));
+      EXPECT_GE(p.netArea, 0);
+      EXPECT_LE(p.netArea, p.swathArea + 1);
+      const double shares = p.rates.lowShare + p.rates.onTargetShare + p.rates.highShare;
+      if (p.swathCount > 0) EXPECT_NEAR(shares, 1, 1e-9);
+    }
+    const quality::TimeFigures& t = q.time;
+    EXPECT_NEAR(t.workingSeconds + t.pausedSeconds + t.movingOffSeconds + t.standingOffSeconds, t.totalSeconds, 1e-6);
+  }
+}
+
+// The swaths are the polygons of the shapefile export with zero-rate shapes
+// and the overlap filter off, vertex for vertex.
+TEST_F(QualityTest, SwathsAreTheShapefileExportsPolygons) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 5;
+  options.output = path_;
+  options.records = 6000;
+  options.products = 3;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  std::map<int, std::vector<quality::SwathPolygon>> swaths;
+  quality::QualityOptions analysis;
+  analysis.swathSink = [&swaths](int product, const quality::SwathPolygon& swath) {
+    swaths[product].push_back(swath);
+  };
+  quality::JobQuality q;
+  ASSERT_TRUE(quality::AnalyzeJobLog(path_.c_str(), analysis, q).ok());
+
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  report.SetExportOptions({false, false});
+  ASSERT_TRUE(fdattest::ExportShapeFiles(report, dir_.file("job.shp")));
+  coverage::LocalPlane plane;
+  plane.SetOrigin(q.originLatitude, q.originLongitude);
+  ASSERT_FALSE(q.products.empty());
+  for (std::size_t i = 0; i < q.products.size(); ++i) {
+    SCOPED_TRACE(q.products[i].name);
+    const std::string layer = dir_.file("job" + TALVO::REPORT::SafeFileNamePart(q.products[i].name) + ".shp");
+    SHPHandle shp = SHPOpen(layer.c_str(), "rb");
+    ASSERT_NE(shp, nullptr) << layer;
+    int count = 0;
+    SHPGetInfo(shp, &count, nullptr, nullptr, nullptr);
+    const std::vector<quality::SwathPolygon>& mine = swaths[static_cast<int>(i)];
+    ASSERT_GT(count, 1000);
+    ASSERT_EQ(static_cast<std::size_t>(count), mine.size());
+    EXPECT_EQ(q.products[i].swathCount, count);
+    int differing = 0;
+    for (int k = 0; k < count; ++k) {
+      SHPObject* o = SHPReadObject(shp, k);
+      ASSERT_NE(o, nullptr);
+      ASSERT_EQ(o->nVertices, 5);
+      for (int v = 0; v < 4; ++v) {
+        const double east = plane.EastOf(o->padfX[v] * kRadiansPerDegree);
+        const double north = plane.NorthOf(o->padfY[v] * kRadiansPerDegree);
+        const std::size_t s = static_cast<std::size_t>(k);
+        if (std::fabs(east - mine[s].x[v]) > 1e-6 || std::fabs(north - mine[s].y[v]) > 1e-6) ++differing;
+      }
+      SHPDestroyObject(o);
+    }
+    SHPClose(shp);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// ---- the raster and the swath areas on their own
+
+struct QuadCase {
+  const char* what;
+  double x[4], y[4];
+  double area;
+};
+
+TEST(QuadAreaTest, SimpleRingsAndCrossedOnes) {
+  const QuadCase cases[] = {
+      {"square", {0, 2, 2, 0}, {0, 0, 2, 2}, 4},
+      {"clockwise", {0, 0, 2, 2}, {0, 2, 2, 0}, 4},
+      {"concave", {0, 4, 1, 0}, {0, 0, 1, 4}, 4},
+      // Edges 0-1 and 2-3 cross at (1, 1): two triangles of 1.
+      {"bow tie 01-23", {0, 2, 0, 2}, {0, 2, 2, 0}, 2},
+      // Edges 1-2 and 3-0 cross at (1, 1).
+      {"bow tie 12-30", {0, 2, 2, 0}, {0, 0, 2, 2}, 4},
+      {"bow tie 12-30 b", {0, 0, 2, 2}, {0, 2, 0, 2}, 2},
+      {"flat", {0, 1, 2, 3}, {0, 0, 0, 0}, 0},
+  };
+  for (const QuadCase& c : cases) EXPECT_NEAR(quality::QuadArea(c.x, c.y), c.area, 1e-12) << c.what;
+}
+
+TEST(CoverageRasterTest, TilesSharingEdgesCountEachCellOnce) {
+  // A fan of quadrilaterals around a centre, each sharing its edges with
+  // its neighbours, at an angle to the cells: their union is their sum.
+  quality::CoverageRaster raster(0.1);
+  double sum = 0;
+  const int n = 36;
+  for (int k = 0; k < n; ++k) {
+    const double a0 = 2 * kPi * k / n + 0.1, a1 = 2 * kPi * (k + 1) / n + 0.1;
+    const double x[4] = {7 + 2 * std::cos(a0), 7 + 20 * std::cos(a0), 7 + 20 * std::cos(a1), 7 + 2 * std::cos(a1)};
+    const double y[4] = {5 + 2 * std::sin(a0), 5 + 20 * std::sin(a0), 5 + 20 * std::sin(a1), 5 + 2 * std::sin(a1)};
+    ASSERT_TRUE(raster.FillPolygon(x, y, 4));
+    sum += quality::QuadArea(x, y);
+  }
+  EXPECT_NEAR(raster.CoveredArea(), sum, sum * 0.002);
+  // The inner ring is a hole, larger than a sliver.
+  const quality::CoverageRaster::Holes holes = raster.FindHoles(1.0);
+  EXPECT_EQ(holes.count, 1);
+  EXPECT_NEAR(holes.totalArea, n * std::sin(2 * kPi / n) * 2, 0.3);
+  EXPECT_NEAR(holes.regions[0].x, 7, 0.05);
+  EXPECT_NEAR(holes.regions[0].y, 5, 0.05);
+}
+
+TEST(CoverageRasterTest, CoveredTilesGiveTheirMemoryBack) {
+  // A 400 m square of 3 m strips, drawn in 1 m steps.
+  quality::CoverageRaster raster(0.1);
+  for (int strip = 0; strip < 134; ++strip)
+    for (int step = 0; step < 400; ++step) {
+      const double x[4] = {strip * 3.0, strip * 3.0 + 3, strip * 3.0 + 3, strip * 3.0};
+      const double y[4] = {step * 1.0, step * 1.0, step + 1.0, step + 1.0};
+      raster.FillPolygon(x, y, 4);
+    }
+  EXPECT_NEAR(raster.CoveredArea(), 402 * 400, 1);
+  EXPECT_GT(raster.TileCount(), 200u);
+  // Only the tiles along the edges keep their cells.
+  EXPECT_LT(raster.OpenTileCount(), raster.TileCount() / 4);
+  EXPECT_EQ(raster.FindHoles(1.0).count, 0);
+}
+
+TEST(CoverageRasterTest, DamagedPolygonsAreNotDrawn) {
+  quality::CoverageRaster raster(0.1);
+  const double nan = std::nan("");
+  const double x1[4] = {0, nan, 1, 0}, y1[4] = {0, 0, 1, 1};
+  const double x2[4] = {0, 1e8, 1e8, 0}, y2[4] = {0, 0, 1, 1};
+  const double x3[4] = {0, 9000, 9000, 0}, y3[4] = {0, 0, 1, 1};
+  EXPECT_FALSE(raster.FillPolygon(x1, y1, 4));
+  EXPECT_FALSE(raster.FillPolygon(x2, y2, 4));
+  EXPECT_FALSE(raster.FillPolygon(x3, y3, 4));
+  EXPECT_EQ(raster.TileCount(), 0u);
+}
+
+// ---- simulated jobs against the exact union
+
+// A python 3 with shapely, or "" without one.
+std::string ShapelyPython() {
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    const std::string probe = std::string(candidate) + " -c 'import shapely' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return "";
+}
+
+struct ExactHole {
+  double area, width, x, y;
+};
+struct ExactProduct {
+  double swathArea = 0, netArea = 0, holeArea = 0;
+  int holes = 0;
+  std::vector<ExactHole> list;
+};
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::map<int, ExactProduct> ParseExact(const std::string& text) {
+  std::map<int, ExactProduct> products;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, key;
+    int product;
+    words >> kind >> product;
+    ExactProduct& p = products[product];
+    if (kind == "product") {
+      double largest;
+      words >> key >> p.swathArea >> key >> p.netArea >> key >> p.holes >> key >> p.holeArea >> key >> largest;
+    } else if (kind == "hole") {
+      ExactHole h;
+      words >> h.area >> h.width >> h.x >> h.y;
+      p.list.push_back(h);
+    }
+  }
+  return products;
+}
+
+class QualityExactTest : public QualityTest, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(QualityExactTest, RasterAreasAgreeWithTheExactUnion) {
+  const std::string python = ShapelyPython();
+  if (python.empty()) GTEST_SKIP() << "python3-shapely is not installed (scripts/install-deps.sh installs it)";
+  fdatgen::SimulatorOptions options;
+  options.seed = GetParam();
+  options.output = path_;
+  options.records = 20000;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+
+  const std::string dumpPath = dir_.file("swaths.bin");
+  quality::SwathDump dump(dumpPath);
+  quality::QualityOptions analysis;
+  analysis.swathSink = [&dump](int product, const quality::SwathPolygon& swath) { dump.Add(product, swath); };
+  quality::JobQuality q;
+  const KFX_Status status = quality::AnalyzeJobLog(path_.c_str(), analysis, q);
+  ASSERT_TRUE(status.ok()) << status.Message();
+  ASSERT_TRUE(dump.Close());
+
+  const std::string script = std::string(FDAT_SOURCE_DIR) + "/tests/quality/exact_union.py";
+  const std::map<int, ExactProduct> exact = ParseExact(CommandOutput(python + " " + script + " " + dumpPath + " 2>&1"));
+  ASSERT_EQ(exact.size(), q.products.size());
+  for (const auto& [index, e] : exact) {
+    SCOPED_TRACE("product " + std::to_string(index));
+    const quality::ProductQuality& p = q.products[static_cast<std::size_t>(index)];
+    ASSERT_GT(e.netArea, 10000);
+    EXPECT_NEAR(p.swathArea, e.swathArea, e.swathArea * 1e-9);
+    EXPECT_NEAR(p.netArea, e.netArea, e.netArea * 0.005);
+    EXPECT_NEAR(p.overlapArea, e.swathArea - e.netArea, e.netArea * 0.005);
+    // Strips narrower than a cell are seen only here and there; what is missed or
+    // added stays a small share of the field.
+    EXPECT_NEAR(p.holes.totalArea, e.holeArea, e.netArea * 2e-4);
+    // Every hole at least a cell wide on average is found, in its place.
+    for (const ExactHole& h : e.list) {
+      if (h.width < analysis.cellSize) continue;
+      bool found = false;
+      for (const quality::Hole& mine : p.holes.holes)
+        found = found || (std::hypot(mine.x - h.x, mine.y - h.y) < 5 && std::fabs(mine.area - h.area) < 0.3 * h.area);
+      EXPECT_TRUE(found) << "hole of " << h.area << " m² at " << h.x << ", " << h.y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, QualityExactTest, ::testing::Values(3u, 7u, 11u));
+
+}  // namespace
