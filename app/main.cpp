@@ -1,7 +1,7 @@
 // FdatViewer: the program users run. The usage message and the shapefile and
-// XML exports run here, without the desktop toolkit, whose libraries take
-// longer to load than a small export takes, when the user's profile holds
-// the layout and units they read. Everything else (the desktop window, the
+// XML exports run here, without the desktop libraries (Qt Core only, for the
+// profile), which take longer to load than a small export takes, when the
+// user's profile holds the layout and units they read. Everything else (the desktop window, the
 // PDF, and the first run, which writes the profile) is the desktop
 // program's: it takes over this process with the same arguments.
 
@@ -16,18 +16,18 @@
 
 #include "app/command_line.h"
 #include "app/language_library.h"
-#include "platform/posix/ini_profile.h"
 #include "platform/program_identity.h"
 #include "platform/program_paths.h"
+#include "platform/qt/qt_user_profile.h"
 
 namespace {
 
-int RunHere(const ProgramRequest& request, KFX_IniProfile& profile) {
+int RunHere(const ProgramRequest& request, KFX_QtUserProfile& profile) {
   // The language library the settings name, for the usage message and the
   // exports' messages.
   CLanguageScope language;
-  // The run writes back only what the profile holds already (the reader
-  // keeps a value set in memory).
+  // The run leaves the profile as it found it: what it sets stays in
+  // memory.
   return RunCommandLineProgram(request, profile, CommandLineHooks());
 }
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   if (!request.NeedsDesktop()) {
     using namespace kfx_identity;
-    KFX_IniProfile profile;
+    KFX_QtUserProfile profile(/*keepInMemory=*/true);
     if (profile.Holds(kLayoutSection, kDefaultEntry) && profile.HoldsInt(kUnitsSection, kDefaultEntry))
       return RunHere(request, profile);
   }

@@ -111,9 +111,10 @@ check "--pdf without XDG_RUNTIME_DIR writes nothing on standard error" sh -c \
 check "help shows the usage" sh -c "'$viewer' help 2>&1 | grep -q 'Command parameters'"
 
 # With the profile written, the exports and the usage run in the program
-# itself, which links no desktop toolkit: without the desktop program beside
-# it they still work, and give the same files as the desktop program.
-check "the program links no desktop toolkit" sh -c "! ldd '$viewer' | grep -q libQt"
+# itself, which links none of the desktop libraries (Qt Core only, for the
+# profile) and no XML library: without the desktop program beside it they
+# still work, and give the same files as the desktop program.
+check "the program links no desktop library" sh -c "! ldd '$viewer' | grep -E -q 'libQt6(Gui|Widgets|PrintSupport|Network)|libtinyxml'"
 mkdir "$work/alone" "$work/desktop"
 cp "$viewer" "$work/DefaultLayout.flyx" "$work/FdatViewer.ini" "$work/job2.fdat" "$work/alone/"
 cp "$viewer-desktop" "$work/DefaultLayout.flyx" "$work/FdatViewer.ini" "$work/job2.fdat" "$work/desktop/"
@@ -135,11 +136,11 @@ expect_failure_alone() {  # description, expected message, args...
   check "$what" sh -c "[ $status -ne 0 ] && printf '%s' \"\$1\" | grep -qF '$message'" _ "$output"
 }
 expect_failure_alone "the window without the desktop program fails and says why" "desktop program" "$work/alone/job2.fdat"
-# A profile the program cannot read for certain leaves the run to the
-# desktop program.
+# The program reads the profile as the desktop program does, a quoted value
+# too.
 printf '[Layout]\nDefault="%s"\n[Units]\nDefault=0\n' "$work/DefaultLayout.flyx" >"$profile"
-expect_failure_alone "a quoted profile value goes to the desktop program" "desktop program" -x "$work/alone/job2.fdat"
-check "so does it with the desktop program there" "$viewer" -x "$work/job2.fdat"
+check "a quoted profile value is read by the program itself" "$alone" -x "$work/alone/job2.fdat"
+check "and the profile is left as it was" grep -qF "Default=\"$work/DefaultLayout.flyx\"" "$profile"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/config_file.h"
-#include "platform/posix/ini_profile.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -59,11 +58,9 @@ TEST_F(FilesTest, OnlyRegularFilesWithinTheSizeAreRead) {
   EXPECT_FALSE(KFX_IsRegularFile(""));
 }
 
-// The readers of the settings and of the profile on a FIFO in place of
-// their file: nothing is read, and nothing waits.
-TEST_F(FilesTest, SettingsAndProfileOnAFifoHoldNothing) {
-  KFX_IniProfile profile(dir.file("fifo"));
-  EXPECT_FALSE(profile.Holds("Layout", "Default"));
+// The settings store on a FIFO in place of its file: nothing is read, and
+// nothing waits (the profile's case: user_profile_test.cpp).
+TEST_F(FilesTest, SettingsOnAFifoHoldNothing) {
   KFX_ConfigFile config;
   config.SetFileName(dir.file("fifo").c_str());
   EXPECT_EQ(config.GetString("Language.Current", "none", false), "none");
