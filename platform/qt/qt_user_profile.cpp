@@ -1,11 +1,13 @@
 #include "platform/qt/qt_user_profile.h"
 
-#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include "platform/files.h"
 #include "platform/program_identity.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -20,13 +22,20 @@ QSettings Profile() {
                    kfx_identity::kApplication);
 }
 
-// The store reads its whole file on the first value: a FIFO would hold the
-// program there for ever, and a folder or a device is no profile.
+// The store reads its files when it is made: a FIFO in place of one would
+// hold the program there for ever, and a folder or a device is no profile.
+// These are the user's two files it reads (the application's and the
+// organisation's).
 bool ProfileUsable() {
-  const QString path = Profile().fileName();
-  const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return true;
-  return KFX_IsRegularFile(QFile::encodeName(path).toStdString());
+  const std::string folder = KFX_UserConfigFolder();
+  if (folder.empty()) return true;
+  for (const std::string& name : {std::string(kfx_identity::kProfileFile), std::string(kfx_identity::kOrganisation) + ".conf"}) {
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (!KFX_IsRegularFile(path)) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ class UserProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    // The store keeps the folder it found first for the whole process.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.file("config")));
     std::filesystem::create_directories(dir.file("config/Talvo"));
   }
   void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
@@ -77,21 +79,30 @@ TEST_F(UserProfileTest, ARunThatKeepsValuesInMemoryLeavesTheFileAsItWas) {
 // A FIFO in place of the profile would hold the store's first read for ever;
 // a folder is no profile either. Nothing is read, written or waited for.
 TEST_F(UserProfileTest, AProfileThatIsNotARegularFileHoldsNothing) {
-  for (const char* kind : {"fifo", "folder"}) {
-    SCOPED_TRACE(kind);
-    std::filesystem::remove_all(ProfilePath());
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(::mkfifo(ProfilePath().c_str(), 0600), 0);
+  const std::string organisation = dir.file("config/Talvo.conf");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool fifo;
+  } cases[] = {
+      {"the profile a FIFO", ProfilePath(), true},
+      {"the profile a folder", ProfilePath(), false},
+      {"the organisation's file a FIFO", organisation, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(c.path.c_str(), 0600), 0);
     } else {
-      std::filesystem::create_directories(ProfilePath());
+      std::filesystem::create_directories(c.path);
     }
     KFX_QtUserProfile profile;
     EXPECT_FALSE(profile.Holds("Layout", "Default"));
     EXPECT_EQ(profile.GetInt("Units", "Default", 7), 7);
     profile.SetInt("Units", "Default", 2);
     EXPECT_FALSE(profile.HoldsInt("Units", "Default"));
+    std::filesystem::remove_all(c.path);
   }
-  std::filesystem::remove_all(ProfilePath());
 }
 
 TEST(ProgramPath, TheDesktopProgramRunsForTheProgramBesideIt) {
