@@ -10,9 +10,9 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                       "..", "..", "scripts", "cluster", "merge-season-csv.py")
-spec = importlib.util.spec_from_file_location("merge_season_csv", SCRIPT)
-merge_season_csv = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(merge_season_csv)
+found = importlib.util.spec_from_file_location("merge_season_csv", SCRIPT)
+merge_season_csv = importlib.util.module_from_spec(found)
+found.loader.exec_module(merge_season_csv)
 
 HEADER = 'job log,field,"area (ha)"\r\n'
 

@@ -23,6 +23,8 @@ if ! command -v parallel >/dev/null; then
   exit 1
 fi
 choose_viewer "$viewer" "$fdatgen"
+# The PDF reports go to a folder of their own inside the output folder.
+export FDAT_OPTIONS="-x -d --pdf-dir reports"
 make_season "$fdatgen" "$work" 23 1500 || exit 1
 reference_run "$work" "$work/ref" || { cat "$work/reference.log"; exit 1; }
 cd "$work"
@@ -50,6 +52,7 @@ check "a failing job log fails the run" test $? -eq 1
 check "the failing slices are named" grep -q "slice 1 failed" bad.log
 check "the missing job log is named" grep -q "season/missing.fdat: no such job log" bad.log
 check "the jobs of other slices are done" cmp -s "ref/season/job 23.xml" "out-bad/season/job 23.xml"
+check "and their reports written" test -s "out-bad/reports/job 23.pdf"
 check "the table holds every job that succeeded" table_in_list_order out-bad/season.csv list
 
 # Over ssh: an sshd of the test's own on a port of its own, with a key of
