@@ -12,6 +12,7 @@ PACKAGES=(
   gdal-bin libxml2-utils hyperfine python3-shapely
   shared-mime-info desktop-file-utils
   cups cups-client printer-driver-cups-pdf
+  parallel openssh-server openssh-client slurm-wlm munge
 )
 
 missing=()

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""scripts/cluster/merge-season-csv.py: the merge of per-slice season tables."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                      "..", "..", "scripts", "cluster", "merge-season-csv.py")
+found = importlib.util.spec_from_file_location("merge_season_csv", SCRIPT)
+merge_season_csv = importlib.util.module_from_spec(found)
+found.loader.exec_module(merge_season_csv)
+
+HEADER = 'job log,field,"area (ha)"\r\n'
+
+
+class MergeTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def part(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        if text is not None:
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(text)
+        return path
+
+    def merged(self, *texts):
+        self.calls = getattr(self, "calls", 0) + 1
+        parts = [self.part(f"part-{self.calls}-{n}.csv", text) for n, text in enumerate(texts)]
+        output = os.path.join(self.dir.name, "season.csv")
+        merge_season_csv.merge(output, parts)
+        with open(output, encoding="utf-8", newline="") as f:
+            return f.read()
+
+    def test_rows_follow_the_parts_in_order_byte_for_byte(self):
+        cases = [
+            ("plain rows",
+             [HEADER + "a.fdat,North,1.5\r\n", HEADER + "b.fdat,South,2\r\n"],
+             HEADER + "a.fdat,North,1.5\r\nb.fdat,South,2\r\n"),
+            ("a quoted field holds line breaks, commas and quotes",
+             [HEADER + 'a.fdat,"North\r\nstrip, ""east""",1\r\n', HEADER + 'b.fdat,"x\ny",2\r\n'],
+             HEADER + 'a.fdat,"North\r\nstrip, ""east""",1\r\nb.fdat,"x\ny",2\r\n'),
+            ("a field holds characters that str.splitlines breaks at",
+             [HEADER + "a.fdat,Nor\u2028th\x0c,1\r\n", HEADER + "b.fdat,S\x1couth,2\r\n"],
+             HEADER + "a.fdat,Nor\u2028th\x0c,1\r\nb.fdat,S\x1couth,2\r\n"),
+            ("a header field holds a line break",
+             ['job,"area\r\n(ha)"\r\na.fdat,1\r\n', 'job,"area\r\n(ha)"\r\nb.fdat,2\r\n'],
+             'job,"area\r\n(ha)"\r\na.fdat,1\r\nb.fdat,2\r\n'),
+            ("a part ends without a line break",
+             [HEADER + "a.fdat,North,1", HEADER + "b.fdat,South,2\r\n"],
+             HEADER + "a.fdat,North,1\r\nb.fdat,South,2\r\n"),
+            ("line-feed tables stay line-feed",
+             ["job,area\n" + "a.fdat,1", "job,area\nb.fdat,2\n"],
+             "job,area\na.fdat,1\nb.fdat,2\n"),
+            ("a missing, an empty and a header-only part add no rows",
+             [None, "", HEADER, HEADER + "b.fdat,South,2\r\n"],
+             HEADER + "b.fdat,South,2\r\n"),
+            ("the byte order mark of the first part is kept, the others' dropped",
+             ["\ufeff" + HEADER + "a.fdat,N,1\r\n", "\ufeff" + HEADER + "b.fdat,S,2\r\n"],
+             "\ufeff" + HEADER + "a.fdat,N,1\r\nb.fdat,S,2\r\n"),
+            ("UTF-8 text passes through",
+             [HEADER + "açaí.fdat,São João,1\r\n", HEADER + "b.fdat,Año,2\r\n"],
+             HEADER + "açaí.fdat,São João,1\r\nb.fdat,Año,2\r\n"),
+        ]
+        for name, parts, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.merged(*parts), expected)
+
+    def test_parts_that_cannot_be_merged_are_refused(self):
+        cases = [
+            ("headers differ", [HEADER + "a.fdat,N,1\r\n", "job log,area\r\nb.fdat,2\r\n"], "header"),
+            ("a quoted field is never closed", [HEADER + 'a.fdat,"North,1\r\n'], "well-formed"),
+            ("not UTF-8", [None], "well-formed"),
+            ("no part holds a table", [None, ""], "no part"),
+        ]
+        for case, (name, parts, message) in enumerate(cases):
+            with self.subTest(name):
+                paths = [self.part(f"bad-{case}-{n}.csv", text) for n, text in enumerate(parts)]
+                if name == "not UTF-8":
+                    with open(paths[0], "wb") as f:
+                        f.write(b"job,field\r\na.fdat,Nor\xf1th\r\n")
+                output = os.path.join(self.dir.name, "refused.csv")
+                with self.assertRaisesRegex(ValueError, message):
+                    merge_season_csv.merge(output, paths)
+                self.assertFalse(os.path.exists(output))
+
+    def test_command_line_status(self):
+        good = self.part("good.csv", HEADER + "a.fdat,N,1\r\n")
+        other = self.part("other.csv", "job\r\nb.fdat\r\n")
+        output = os.path.join(self.dir.name, "out.csv")
+        run = lambda *parts: subprocess.run([sys.executable, SCRIPT, output, *parts],
+                                            capture_output=True, text=True)
+        self.assertEqual(run(good).returncode, 0)
+        refused = run(good, other)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("other.csv", refused.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
