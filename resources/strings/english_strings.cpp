@@ -323,6 +323,23 @@ constexpr StringEntry kEnglishStrings[] = {
     {62501, "Opening FDAT file..."},
     {62502, "Printing FDAT file..."},
     {62503, "Exporting to Shape File..."},
+    {62600, "The option %s is not understood."},
+    {62601, "The option %s does not take the value \"%s\"."},
+    {62602, "Name the job logs or folders to work on and what to do with them (-x, -d, --summary, --pdf-dir, --season-csv)."},
+    {62603, "The file is not a job log."},
+    {62604, "No job logs (*.fdat) were found in %s."},
+    {62605, "[%s/%s] done: %s (%s s)"},
+    {62606, "[%s/%s] failed: %s: %s"},
+    {62607, "%s job logs: %s done, %s failed."},
+    {62608, "Stopped: %s of %s job logs were done; the rest were stopped and left no files behind."},
+    {62609, "%s/%s  %s elapsed, about %s left  %s"},
+    {62610, "The season table %s cannot be written: %s"},
+    {62611, "The job's process ended with signal %s."},
+    {62612, "The PDF %s was not written."},
+    {62613, "Job log|Start|End|Field|Crop|Customer|Operator|Licence|Net area|Working time|Moving, sections off|Standing, sections off|Paused|Average working speed|Worked area per hour"},
+    {62614, "Product %d|Name|Logged area|Logged volume|Swath area|Net area|Overlap|Holes|Hole area|Largest hole|Low|On target|High|Within \xB1" "5 %%|Within \xB1" "10 %%|Mean actual rate|Mean target rate|Quantity from rates|Difference from logged"},
+    {62615, "N/A (no GPS positions)"},
+    {62616, "%s/h"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {
