@@ -188,8 +188,9 @@ bool ParseJobsRequest(const std::vector<std::string>& args, ProgramRequest& requ
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (const JobsOption* option = FindJobsOption(arg)) {
-      // -x and -d alone are the window's flags unless the form starts with one.
-      if (option->takesValue || arg == "--summary" || &arg == &args[0]) ownOption = true;
+      // -x and -d elsewhere are flags the window ignores, as they always
+      // were; the form starts with one of them and names something after it.
+      if (option->takesValue || arg == "--summary" || (&arg == &args[0] && args.size() > 1)) ownOption = true;
     }
   }
   if (!ownOption) return false;
