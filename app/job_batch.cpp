@@ -135,7 +135,9 @@ std::string PdfPathFor(const std::string& folder, const std::string& job) {
 // One job log, as the one-job commands run it: messages through the program
 // services (the caller decides where they go), the PDF program's messages
 // into `pdfMessages`.
-void RunOneJob(const std::string& job, const JobsRequest& request, JobOutcome& outcome, std::string& pdfMessages) {
+// `threads`: the analysis's worker threads (0 one a core).
+void RunOneJob(const std::string& job, const JobsRequest& request, int threads, JobOutcome& outcome,
+               std::string& pdfMessages) {
   if (!EndsWithJobLogExtension(job)) {
     // The same fixed caption and text as the one-job commands.
     ShowError("Incorrect file type", "Error !?!");
@@ -158,7 +160,7 @@ void RunOneJob(const std::string& job, const JobsRequest& request, JobOutcome& o
     }
     if (request.summary || !request.seasonCsv.empty()) {
       JobSummary summary;
-      const KFX_Status status = SummarizeDocument(document, job, summary);
+      const KFX_Status status = SummarizeDocument(document, job, summary, threads);
       if (!status.ok()) {
         ShowError(status.Message() + "\n" + job, KFX_LoadString(IDS_ERROR).c_str());
         outcome.ok = false;
@@ -378,55 +380,112 @@ class Progress {
 
 // ---- the runs -------------------------------------------------------------
 
-struct Child {
+// A worker: a child process that runs job logs one after another, as the
+// parent hands them out. Its allocator keeps the memory a job gave back for
+// the next one, which a fresh process would have the kernel clear again.
+struct Worker {
   pid_t pid = -1;
-  int fd = -1;
+  int toWorker = -1;    // the job numbers, one a line
+  int fromWorker = -1;  // the outcomes, each its length in decimal, a line break and Encode's bytes
+  bool busy = false;
   std::size_t index = 0;
   double started = 0;
   std::string data;
 };
 
-Child StartChild(const std::string& job, std::size_t index, const JobsRequest& request) {
-  Child child;
-  child.index = index;
-  child.started = Now();
-  int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return child;
+bool WriteAll(int fd, const std::string& data) {
+  for (std::size_t at = 0; at < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The worker's side: reads job numbers until the parent closes the pipe.
+[[noreturn]] void WorkerLoop(int commands, int results, const std::vector<std::string>& jobs,
+                             const JobsRequest& request, int threads) {
+  std::string line;
+  for (;;) {
+    char c;
+    const ssize_t n = ::read(commands, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    const std::size_t index = std::strtoull(line.c_str(), nullptr, 10);
+    line.clear();
+    if (index >= jobs.size()) break;
+    KFX_RecordingMessageBox recorder;
+    theProgramServices.SetMessageBoxHandler(&recorder);
+    JobOutcome outcome;
+    std::string pdfMessages;
+    RunOneJob(jobs[index], request, threads, outcome, pdfMessages);
+    theProgramServices.SetMessageBoxHandler(nullptr);
+    outcome.reasons = ReasonsOf(recorder.messages, pdfMessages);
+    if (!outcome.ok && outcome.reasons.empty())
+      outcome.reasons.push_back(KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
+    const std::string data = Encode(outcome);
+    if (!WriteAll(results, std::to_string(data.size()) + "\n" + data)) break;
+  }
+  ::_exit(0);
+}
+
+// Starts a worker; `inherited` are the other workers' pipe ends, which it
+// closes (a worker holding another's command pipe would keep that one from
+// ever seeing its end).
+Worker StartWorker(const std::vector<std::string>& jobs, const JobsRequest& request, int threads,
+                   const std::vector<int>& inherited) {
+  Worker worker;
+  int commands[2], results[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0) return worker;
+  if (::pipe2(results, O_CLOEXEC) != 0) {
+    ::close(commands[0]);
+    ::close(commands[1]);
+    return worker;
+  }
   std::fflush(nullptr);
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    return child;
-  }
   if (pid == 0) {
     // A group of its own, so that stopping the run stops the desktop program
     // a PDF runs in as well.
     ::setpgid(0, 0);
     SetStopHandlers(false);
-    ::close(pipeEnds[0]);
-    KFX_RecordingMessageBox recorder;
-    theProgramServices.SetMessageBoxHandler(&recorder);
-    JobOutcome outcome;
-    std::string pdfMessages;
-    RunOneJob(job, request, outcome, pdfMessages);
-    outcome.reasons = ReasonsOf(recorder.messages, pdfMessages);
-    if (!outcome.ok && outcome.reasons.empty())
-      outcome.reasons.push_back(KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
-    const std::string data = Encode(outcome);
-    for (std::size_t at = 0; at < data.size();) {
-      const ssize_t n = ::write(pipeEnds[1], data.data() + at, data.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(outcome.ok ? 0 : 1);
+    // Only the parent writes to standard output.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+    for (int fd : inherited) ::close(fd);
+    ::close(commands[1]);
+    ::close(results[0]);
+    WorkerLoop(commands[0], results[1], jobs, request, threads);
+  }
+  ::close(commands[0]);
+  ::close(results[1]);
+  if (pid < 0) {
+    ::close(commands[1]);
+    ::close(results[0]);
+    return worker;
   }
   ::setpgid(pid, pid);
-  ::close(pipeEnds[1]);
-  child.pid = pid;
-  child.fd = pipeEnds[0];
-  return child;
+  worker.pid = pid;
+  worker.toWorker = commands[1];
+  worker.fromWorker = results[0];
+  return worker;
+}
+
+// Takes a whole outcome off the front of the worker's data; false while it
+// is not all there.
+bool TakeOutcome(Worker& worker, std::string& encoded) {
+  const std::size_t eol = worker.data.find('\n');
+  if (eol == std::string::npos) return false;
+  const std::size_t length = std::strtoull(worker.data.c_str(), nullptr, 10);
+  if (worker.data.size() - eol - 1 < length) return false;
+  encoded = worker.data.substr(eol + 1, length);
+  worker.data.erase(0, eol + 1 + length);
+  return true;
 }
 
 void WriteOut(const std::string& text) {
@@ -455,7 +514,7 @@ bool WriteSeason(const JobsRequest& request, const std::vector<JobOutcome>& outc
 int RunSingle(const std::string& job, const JobsRequest& request) {
   JobOutcome outcome;
   std::string pdfMessages;
-  RunOneJob(job, request, outcome, pdfMessages);
+  RunOneJob(job, request, UsableCores(), outcome, pdfMessages);
   WriteOut(SummaryHeader(request));
   WriteOut(outcome.summary);
   std::fflush(stdout);
@@ -466,10 +525,15 @@ int RunSingle(const std::string& job, const JobsRequest& request) {
 
 int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>& problems,
             const JobsRequest& request) {
-  const std::size_t parallel = static_cast<std::size_t>(request.parallel > 0 ? request.parallel : UsableCores());
+  const int cores = UsableCores();
+  const std::size_t parallel = std::min<std::size_t>(
+      static_cast<std::size_t>(request.parallel > 0 ? request.parallel : cores), jobs.size());
+  // The cores are the jobs' already: an analysis draws its raster beside its
+  // pass only with cores to spare.
+  const int threads = std::max(1, cores / static_cast<int>(parallel));
   std::vector<JobOutcome> outcomes(jobs.size());
   std::vector<bool> ended(jobs.size(), false);
-  std::vector<Child> running;
+  std::vector<Worker> workers;
   Progress progress(jobs.size());
   std::size_t next = 0, done = 0, written = 0;
   theStopSignal = 0;
@@ -477,20 +541,10 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
   WriteOut(SummaryHeader(request));
   std::fflush(stdout);
 
-  auto end = [&](Child& child) {
-    int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
-    JobOutcome& outcome = outcomes[child.index];
-    if (!Decode(child.data, outcome)) {
-      outcome = JobOutcome();
-      outcome.ok = false;
-      outcome.reasons.push_back(
-          WIFSIGNALED(status)
-              ? KFX_Windows1252ToUtf8(KFX_FormatStringId(IDS_JOB_PROCESS_ENDED, std::to_string(WTERMSIG(status)).c_str()))
-              : KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
-    }
-    ended[child.index] = true;
-    progress.Ended(++done, jobs[child.index], outcome, Now() - child.started);
+  auto finish = [&](std::size_t index, JobOutcome outcome, double seconds) {
+    outcomes[index] = std::move(outcome);
+    ended[index] = true;
+    progress.Ended(++done, jobs[index], outcomes[index], seconds);
     // Summaries in job order, whatever order the jobs end in.
     while (written < jobs.size() && ended[written]) {
       if (request.summary && request.format == JobsRequest::Format::Table && written > 0 &&
@@ -500,52 +554,110 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
     }
     std::fflush(stdout);
   };
-
-  while ((next < jobs.size() || !running.empty()) && !theStopSignal) {
-    while (running.size() < parallel && next < jobs.size() && !theStopSignal) {
-      Child child = StartChild(jobs[next], next, request);
-      progress.Started(jobs[next]);
-      ++next;
-      if (child.pid < 0) {
-        JobOutcome failed;
-        failed.ok = false;
-        failed.reasons.push_back(std::strerror(errno));
-        outcomes[child.index] = failed;
-        ended[child.index] = true;
-        progress.Ended(++done, jobs[child.index], failed, 0);
-        continue;
-      }
-      running.push_back(std::move(child));
+  auto start = [&]() {
+    std::vector<int> inherited;
+    for (const Worker& w : workers) {
+      if (w.toWorker >= 0) inherited.push_back(w.toWorker);
+      if (w.fromWorker >= 0) inherited.push_back(w.fromWorker);
     }
-    if (running.empty()) continue;
+    Worker worker = StartWorker(jobs, request, threads, inherited);
+    if (worker.pid < 0) return false;
+    workers.push_back(std::move(worker));
+    return true;
+  };
+
+  while (workers.size() < parallel && start()) {}
+  if (workers.empty()) {
+    const int error = errno;
+    for (; next < jobs.size(); ++next) {
+      JobOutcome failed;
+      failed.ok = false;
+      failed.reasons.push_back(std::strerror(error));
+      finish(next, std::move(failed), 0);
+    }
+  }
+
+  while (!workers.empty() && !theStopSignal) {
+    // Work for the idle workers; no more work ends them.
+    for (Worker& w : workers) {
+      if (w.busy || w.toWorker < 0) continue;
+      if (next < jobs.size()) {
+        w.index = next++;
+        w.busy = true;
+        w.started = Now();
+        progress.Started(jobs[w.index]);
+        WriteAll(w.toWorker, std::to_string(w.index) + "\n");
+      } else {
+        ::close(w.toWorker);
+        w.toWorker = -1;
+      }
+    }
     std::vector<pollfd> fds;
-    for (const Child& child : running) fds.push_back({child.fd, POLLIN, 0});
+    for (const Worker& w : workers) fds.push_back({w.fromWorker, POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), 250);
     progress.Tick();
     if (ready <= 0) continue;
-    for (std::size_t i = running.size(); i-- > 0;) {
+    for (std::size_t i = workers.size(); i-- > 0;) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Worker& w = workers[i];
       char buffer[65536];
-      const ssize_t n = ::read(running[i].fd, buffer, sizeof buffer);
+      const ssize_t n = ::read(w.fromWorker, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n > 0) {
-        running[i].data.append(buffer, static_cast<std::size_t>(n));
+        w.data.append(buffer, static_cast<std::size_t>(n));
+        std::string encoded;
+        if (w.busy && TakeOutcome(w, encoded)) {
+          JobOutcome outcome;
+          if (!Decode(encoded, outcome)) {
+            outcome = JobOutcome();
+            outcome.ok = false;
+            outcome.reasons.push_back(KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
+          }
+          w.busy = false;
+          finish(w.index, std::move(outcome), Now() - w.started);
+        }
         continue;
       }
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      ::close(running[i].fd);
-      Child child = std::move(running[i]);
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-      end(child);
+      // The worker ended: after its last job, or in the middle of one.
+      ::close(w.fromWorker);
+      if (w.toWorker >= 0) ::close(w.toWorker);
+      int status = 0;
+      while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
+      const bool wasBusy = w.busy;
+      const std::size_t index = w.index;
+      const double seconds = Now() - w.started;
+      workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
+      if (wasBusy) {
+        JobOutcome failed;
+        failed.ok = false;
+        failed.reasons.push_back(
+            WIFSIGNALED(status)
+                ? KFX_Windows1252ToUtf8(
+                      KFX_FormatStringId(IDS_JOB_PROCESS_ENDED, std::to_string(WTERMSIG(status)).c_str()))
+                : KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
+        finish(index, std::move(failed), seconds);
+        // The jobs left get a new worker.
+        if (next < jobs.size() && !start() && workers.empty()) {
+          for (; next < jobs.size(); ++next) {
+            JobOutcome none;
+            none.ok = false;
+            none.reasons.push_back(std::strerror(errno));
+            finish(next, std::move(none), 0);
+          }
+        }
+      }
+      break;  // the descriptors moved; poll again
     }
   }
 
   if (theStopSignal) {
     const int signal = theStopSignal;
-    for (const Child& child : running) ::kill(-child.pid, SIGTERM);
-    for (Child& child : running) {
-      ::close(child.fd);
+    for (const Worker& w : workers) ::kill(-w.pid, SIGTERM);
+    for (Worker& w : workers) {
+      if (w.toWorker >= 0) ::close(w.toWorker);
+      ::close(w.fromWorker);
       int status = 0;
-      while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
+      while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
     }
     progress.Finish();
     std::fflush(stdout);

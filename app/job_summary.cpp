@@ -140,15 +140,18 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-KFX_Status SummarizeDocument(const CFdatViewerDoc& document, const std::string& jobLog, JobSummary& summary) {
+KFX_Status SummarizeDocument(const CFdatViewerDoc& document, const std::string& jobLog, JobSummary& summary,
+                             int threads) {
   summary = JobSummary();
   summary.jobLog = jobLog;
   const TALVO::REPORT::TEMPLATE* report = document.Report();
   if (!report || !document.JobLogRead()) return KFX_Status(KFX_Status::Code::kInvalidInput, IDS_SUMMARY_NOT_A_JOB_LOG);
   summary.job = report->GetJobData();
   summary.units = report->GetUnits();
+  quality::QualityOptions options;
+  options.threads = threads;
   const KFX_Status status = quality::AnalyzeJob(report->GetJobData(), report->GetJobFacts(),
-                                                report->GetSettings().manualConsoleDisplay, {}, summary.figures);
+                                                report->GetSettings().manualConsoleDisplay, options, summary.figures);
   if (status.code() == KFX_Status::Code::kNoGpsData) {
     summary.figures = quality::JobQuality();
     return KFX_Status();

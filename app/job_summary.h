@@ -32,8 +32,10 @@ struct JobSummary {
 
 // The summary of an opened document (OpenForExport). kInvalidInput with
 // IDS_SUMMARY_NOT_A_JOB_LOG when the file is not a job log; the analysis's own
-// failures (kIoError, kNoMemory) as AnalyzeJob gives them.
-KFX_Status SummarizeDocument(const CFdatViewerDoc& document, const std::string& jobLog, JobSummary& summary);
+// failures (kIoError, kNoMemory) as AnalyzeJob gives them. `threads` is the
+// analysis's (QualityOptions::threads); the figures do not depend on it.
+KFX_Status SummarizeDocument(const CFdatViewerDoc& document, const std::string& jobLog, JobSummary& summary,
+                             int threads = 0);
 
 // The readable table, lines ending in '\n'.
 std::string SummaryTable(const JobSummary& summary);

@@ -213,7 +213,7 @@ constexpr StringEntry kEnglishStrings[] = {
     {62227, "All Files (*)"},
     {62228, "Edit mode on: the menus of reports opened from now on show every item"},
     {62229, "Edit mode off"},
-    {62230, "Command parameters: \n\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\nExport shape file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\nExport XML file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat"},
+    {62230, "Command parameters: \n\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\nExport shape file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\nExport XML file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat\nMany job logs and folders (searched for *.fdat), N at once:\n\t/opt/Talvo/FdatViewer/FdatViewer  [-x] [-d] [--summary [--format table|json|csv]] [--pdf-dir DIR] [--season-csv FILE] [-j N]  JOB.fdat|FOLDER ...\nThe application figures of a job:\n\t/opt/Talvo/FdatViewer/FdatViewer  --summary --format json  /home/user/fdat/example.fdat"},
     {62300, "Edit Fdat"},
     {62301, "Edit Products"},
     {62302, "Edit Ingredients"},

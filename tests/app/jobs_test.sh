@@ -54,7 +54,7 @@ for job in "${all[@]}"; do
 done > single.json
 
 # The season at once, four at a time, into the original.
-"$viewer" -x -d --summary --format json --pdf-dir pdfs --season-csv season.csv -j 4 "$season" nothing-here \
+"$viewer" -x -d --summary --format json --pdf-dir pdfs --season-csv season.csv -j 2 "$season" nothing-here \
   > many.json 2> many.err
 status=$?
 check "a season with failures ends with status 1" test "$status" -eq 1

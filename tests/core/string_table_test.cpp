@@ -215,7 +215,7 @@ const StringCase kNamedStrings[] = {
     {IDS_ALL_FILES_FILTER, "All Files (*)"},
     {IDS_EDIT_MODE_ON, "Edit mode on: the menus of reports opened from now on show every item"},
     {IDS_EDIT_MODE_OFF, "Edit mode off"},
-    {IDS_COMMAND_USAGE, "Command parameters: \n\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\nExport shape file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\nExport XML file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat"},
+    {IDS_COMMAND_USAGE, "Command parameters: \n\t[Fdat Viewer executable path] [Output Type: -d=shape file, -x=xml file] [Fdat data file path]\nExport shape file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -d  /home/user/fdat/example.fdat\nExport XML file example:\n\t/opt/Talvo/FdatViewer/FdatViewer  -x  /home/user/fdat/example.fdat\nMany job logs and folders (searched for *.fdat), N at once:\n\t/opt/Talvo/FdatViewer/FdatViewer  [-x] [-d] [--summary [--format table|json|csv]] [--pdf-dir DIR] [--season-csv FILE] [-j N]  JOB.fdat|FOLDER ...\nThe application figures of a job:\n\t/opt/Talvo/FdatViewer/FdatViewer  --summary --format json  /home/user/fdat/example.fdat"},
     {IDS_EDIT_FDAT_CAPTION, "Edit Fdat"},
     {IDS_EDIT_PRODUCTS_CAPTION, "Edit Products"},
     {IDS_EDIT_INGREDIENTS_CAPTION, "Edit Ingredients"},
