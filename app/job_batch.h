@@ -5,21 +5,24 @@
 //
 // One job log named alone runs in this process, exactly as the one-job
 // commands run: their messages on standard error, the summary on standard
-// output. More than one (or a folder) run a process each: the program,
-// loaded once with its profile, layout and language, forks one child per job
-// log, at most -j at a time (default: the cores this process may use). A
-// process per job rather than threads, because the engine keeps program-wide
-// state (the program services, the master report, the string table and the
-// export libraries' globals) that no thread may share, and because a job log
-// that brings the engine down then takes only its own process along. A
-// child runs the same code as the one-job commands (so their files come out
-// byte for byte the same), with its messages recorded instead of shown, and
-// sends its results back through a pipe: whether it succeeded, the reasons
-// when not, its summary text and its season rows. The parent writes the
-// summaries to standard output in job order, whatever order the jobs end in.
-// A PDF comes from the desktop program, run once per PDF (--pdf OUT JOB) by
-// the job's child: the fonts need the toolkit, which this program does not
-// load.
+// output. More than one (or a folder) run in worker processes: the program,
+// loaded once with its profile, layout and language, forks -j workers
+// (default: the cores this process may use), and hands each the next job log
+// when it is done with one; a worker that dies is replaced and its job log
+// counts as failed. Processes rather than threads, because the engine keeps
+// program-wide state (the program services, the master report, the string
+// table and the export libraries' globals) that no thread may share, and
+// because a job log that brings the engine down then takes only its own
+// worker along. A worker runs the same code as the one-job commands (so their
+// files come out byte for byte the same), with its messages recorded instead
+// of shown, and sends each job's results back through a pipe: whether it
+// succeeded, the reasons when not, its summary text and its season rows. Its
+// allocator keeps the memory one job gave back for the next, which a fresh
+// process would have the kernel clear again (most of a small job's time).
+// The parent writes the summaries to standard output in job order, whatever
+// order the jobs end in. A PDF comes from the desktop program, run once per
+// PDF (--pdf OUT JOB) by the worker: the fonts need the toolkit, which this
+// program does not load.
 //
 // Progress goes to standard error: a bar redrawn in place when it is a
 // terminal (jobs done of all, the job log started last, time elapsed and an
@@ -28,8 +31,8 @@
 // line counts the done and failed ones and lists each failure with its
 // reason. The exit status is 0 only when every job log succeeded.
 //
-// SIGINT and SIGTERM stop the run: every child's process group gets SIGTERM
-// (the child and the desktop program it runs), the parent waits for them and
+// SIGINT and SIGTERM stop the run: every worker's process group gets SIGTERM
+// (the worker and the desktop program it runs), the parent waits for them and
 // ends with 130 (SIGINT) or 143 (SIGTERM). Every output is written through a
 // file without a name until it is whole (platform/posix/replace_file.h), so a
 // stopped job leaves no partial file; the season table is only written at
