@@ -325,6 +325,23 @@ const StringCase kNamedStrings[] = {
     {IDS_SHELL_OPENING, "Opening FDAT file..."},
     {IDS_SHELL_PRINTING, "Printing FDAT file..."},
     {IDS_SHELL_EXPORTING_SHAPE, "Exporting to Shape File..."},
+    {IDS_OPTION_NOT_UNDERSTOOD, "The option %s is not understood."},
+    {IDS_OPTION_VALUE_NOT_UNDERSTOOD, "The option %s does not take the value \"%s\"."},
+    {IDS_NO_JOB_LOG_GIVEN, "Name the job logs or folders to work on and what to do with them (-x, -d, --summary, --pdf-dir, --season-csv)."},
+    {IDS_SUMMARY_NOT_A_JOB_LOG, "The file is not a job log."},
+    {IDS_NO_JOB_LOGS_FOUND, "No job logs (*.fdat) were found in %s."},
+    {IDS_JOB_DONE_LINE, "[%s/%s] done: %s (%s s)"},
+    {IDS_JOB_FAILED_LINE, "[%s/%s] failed: %s: %s"},
+    {IDS_JOBS_SUMMARY, "%s job logs: %s done, %s failed."},
+    {IDS_JOBS_CANCELLED, "Stopped: %s of %s job logs were done; the rest were stopped and left no files behind."},
+    {IDS_JOBS_PROGRESS, "%s/%s  %s elapsed, about %s left  %s"},
+    {IDS_SEASON_CSV_NOT_WRITTEN, "The season table %s cannot be written: %s"},
+    {IDS_JOB_PROCESS_ENDED, "The job's process ended with signal %s."},
+    {IDS_JOB_PDF_NOT_WRITTEN, "The PDF %s was not written."},
+    {IDS_SUMMARY_JOB_LABELS, "Job log|Start|End|Field|Crop|Customer|Operator|Licence|Net area|Working time|Moving, sections off|Standing, sections off|Paused|Average working speed|Worked area per hour"},
+    {IDS_SUMMARY_PRODUCT_LABELS, "Product %d|Name|Logged area|Logged volume|Swath area|Net area|Overlap|Holes|Hole area|Largest hole|Low|On target|High|Within \xB1" "5 %%|Within \xB1" "10 %%|Mean actual rate|Mean target rate|Quantity from rates|Difference from logged"},
+    {IDS_SUMMARY_NO_GPS, "N/A (no GPS positions)"},
+    {IDS_PER_HOUR, "%s/h"},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {
