@@ -454,6 +454,7 @@ Worker StartWorker(const std::vector<std::string>& jobs, const JobsRequest& requ
     // a PDF runs in as well.
     ::setpgid(0, 0);
     SetStopHandlers(false);
+    std::signal(SIGPIPE, SIG_DFL);
     // Only the parent writes to standard output.
     const int devNull = ::open("/dev/null", O_WRONLY);
     if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
@@ -538,6 +539,16 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
   std::size_t next = 0, done = 0, written = 0;
   theStopSignal = 0;
   SetStopHandlers(true);
+  // A worker that died leaves a pipe without a reader: writing to it fails
+  // instead of ending the run.
+  struct sigaction ignorePipe {}, previousPipe {};
+  ignorePipe.sa_handler = SIG_IGN;
+  sigemptyset(&ignorePipe.sa_mask);
+  ::sigaction(SIGPIPE, &ignorePipe, &previousPipe);
+  struct RestorePipe {
+    struct sigaction previous;
+    ~RestorePipe() { ::sigaction(SIGPIPE, &previous, nullptr); }
+  } restorePipe{previousPipe};
   WriteOut(SummaryHeader(request));
   std::fflush(stdout);
 
@@ -636,14 +647,14 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
                       KFX_FormatStringId(IDS_JOB_PROCESS_ENDED, std::to_string(WTERMSIG(status)).c_str()))
                 : KFX_Windows1252ToUtf8(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT)));
         finish(index, std::move(failed), seconds);
-        // The jobs left get a new worker.
-        if (next < jobs.size() && !start() && workers.empty()) {
-          for (; next < jobs.size(); ++next) {
-            JobOutcome none;
-            none.ok = false;
-            none.reasons.push_back(std::strerror(errno));
-            finish(next, std::move(none), 0);
-          }
+      }
+      // The jobs left get a new worker.
+      if (next < jobs.size() && !start() && workers.empty()) {
+        for (; next < jobs.size(); ++next) {
+          JobOutcome none;
+          none.ok = false;
+          none.reasons.push_back(std::strerror(errno));
+          finish(next, std::move(none), 0);
         }
       }
       break;  // the descriptors moved; poll again

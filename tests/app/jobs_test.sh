@@ -196,6 +196,21 @@ complete_xml() {
 }
 check "every XML left is whole, and no temporary file" complete_xml
 
+# A worker killed in the middle of a job log: that one fails with the
+# reason, a new worker takes the rest.
+rm -f stop/*.xml stop/*.shp stop/*.shx stop/*.dbf stop/*.prj stop/*.cpg
+"$viewer" -x -d -j 2 stop > /dev/null 2> killed.err &
+runner=$!
+for _ in $(seq 1 600); do grep -q '^\[2/40\]' killed.err && break; sleep 0.05; done
+worker=$(pgrep -P "$runner" | head -1)
+kill -KILL "$worker"
+wait "$runner"
+status=$?
+check "a run with a killed worker ends with 1" test "$status" -eq 1
+check "the job log of the killed worker fails with the signal" \
+  grep -q "^\[[0-9]*/40\] failed: stop/job[0-9]*.fdat: The job's process ended with signal 9.$" killed.err
+check "the others are done" grep -q "^40 job logs: 39 done, 1 failed.$" killed.err
+
 # The arguments: a value that does not fit and an option of nobody's.
 out=$("$viewer" --summary --format yaml "$season/top.fdat" 2>&1)
 check "an unknown format is refused with the usage" sh -c "[ $? -ne 0 ] && printf '%s' \"\$1\" | grep -q 'does not take the value \"yaml\"'" _ "$out"
