@@ -188,9 +188,9 @@ void RunOneJob(const std::string& job, const JobsRequest& request, int threads, 
 }
 
 // ---- the child's report through its pipe ----------------------------------
-// Each part: a letter, its length in decimal, a line break, its bytes.
+// Each field: a letter, its length in decimal, a line break, its bytes.
 
-void AppendPart(std::string& out, char kind, const std::string& bytes) {
+void AppendField(std::string& out, char kind, const std::string& bytes) {
   out += kind;
   out += std::to_string(bytes.size());
   out += '\n';
@@ -199,10 +199,10 @@ void AppendPart(std::string& out, char kind, const std::string& bytes) {
 
 std::string Encode(const JobOutcome& outcome) {
   std::string out;
-  AppendPart(out, 'K', outcome.ok ? "1" : "0");
-  for (const std::string& reason : outcome.reasons) AppendPart(out, 'R', reason);
-  AppendPart(out, 'S', outcome.summary);
-  AppendPart(out, 'C', outcome.season);
+  AppendField(out, 'K', outcome.ok ? "1" : "0");
+  for (const std::string& reason : outcome.reasons) AppendField(out, 'R', reason);
+  AppendField(out, 'S', outcome.summary);
+  AppendField(out, 'C', outcome.season);
   return out;
 }
 

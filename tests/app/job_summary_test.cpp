@@ -58,11 +58,11 @@ TEST_F(JobSummaryTest, AJobWithoutPositionsHasNoFiguresButItsFields) {
   EXPECT_FALSE(s.hasFigures);
 
   const std::string json = SummaryJson(s);
-  for (const char* part : {"\"gps\": false", "\"net_area_m2\": null", "\"working_s\": null",
+  for (const char* piece : {"\"gps\": false", "\"net_area_m2\": null", "\"working_s\": null",
                            "\"start\": \"2024-05-05T08:15:30\"", "\"index\": 1, \"name\": \"Water\"",
                            "\"logged_area_m2\": 4046.856422", "\"logged_volume\": 12.5", "\"share_ok\": null",
                            "\"hole_count\": null"})
-    EXPECT_NE(json.find(part), std::string::npos) << part << " in " << json;
+    EXPECT_NE(json.find(piece), std::string::npos) << piece << " in " << json;
   EXPECT_EQ(json.back(), '\n');
   EXPECT_EQ(json.find('\n'), json.size() - 1);
 
@@ -98,11 +98,11 @@ TEST_F(JobSummaryTest, TheFiguresAreTheAnalysisOfTheJobLog) {
   EXPECT_DOUBLE_EQ(s.figures.netArea, direct.netArea);
   const std::string json = SummaryJson(s);
   for (std::size_t i = 0; i < direct.products.size(); ++i) {
-    char part[128];
-    std::snprintf(part, sizeof part, "\"index\": %zu, \"name\": \"%s\"", i + 1, direct.products[i].name.c_str());
-    EXPECT_NE(json.find(part), std::string::npos) << part;
-    std::snprintf(part, sizeof part, "\"net_area_m2\": %.10g", direct.products[i].netArea);
-    EXPECT_NE(json.find(part), std::string::npos) << part;
+    char piece[128];
+    std::snprintf(piece, sizeof piece, "\"index\": %zu, \"name\": \"%s\"", i + 1, direct.products[i].name.c_str());
+    EXPECT_NE(json.find(piece), std::string::npos) << piece;
+    std::snprintf(piece, sizeof piece, "\"net_area_m2\": %.10g", direct.products[i].netArea);
+    EXPECT_NE(json.find(piece), std::string::npos) << piece;
   }
 
   struct Case {

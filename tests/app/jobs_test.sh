@@ -189,12 +189,12 @@ status=$?
 check "a stopped run ends with 130" test "$status" -eq 130
 check "a stopped run says so, before the end" grep -q '^Stopped: \([2-9]\|[1-3][0-9]\) of 40 ' stop.err
 check "no child stays behind" sh -c "! pgrep -P $runner >/dev/null"
-complete_xml() {
+complete_outputs() {  # every XML whole; no file but the job logs and their outputs
   local xml
   for xml in stop/*.xml; do [ -e "$xml" ] || continue; xmllint --noout "$xml" || return 1; done
-  ! ls stop | grep -q '\.part$'
+  ! ls stop | grep -v -E '^job[0-9]+(\.fdat|\.xml|[^.]*\.(shp|shx|dbf|prj|cpg))$'
 }
-check "every XML left is whole, and no temporary file" complete_xml
+check "every XML left is whole, and no temporary file" complete_outputs
 
 # A worker killed in the middle of a job log: that one fails with the
 # reason, a new worker takes the rest.
