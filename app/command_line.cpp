@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/fdat_viewer_doc.h"
+#include "app/job_batch.h"
 #include "app/master_report.h"
 #include "core/config_file.h"
 #include "core/program_services.h"
@@ -126,12 +127,113 @@ void SaveMainFrameSettings(KFX_UserProfile& profile) {
 }
 
 bool ProgramRequest::IsCommandLine() const {
-  return kind == Kind::Usage || kind == Kind::ShapeExport || kind == Kind::XmlExport || kind == Kind::PdfExport;
+  return kind == Kind::Usage || kind == Kind::ShapeExport || kind == Kind::XmlExport || kind == Kind::PdfExport ||
+         kind == Kind::Jobs || kind == Kind::BadArguments;
 }
 
+// The many-job form runs here too: its PDFs come from the desktop program,
+// one run of it a PDF (app/job_batch.h).
 bool ProgramRequest::NeedsDesktop() const {
-  return kind != Kind::Usage && kind != Kind::ShapeExport && kind != Kind::XmlExport;
+  return kind != Kind::Usage && kind != Kind::ShapeExport && kind != Kind::XmlExport && kind != Kind::Jobs &&
+         kind != Kind::BadArguments;
 }
+
+namespace {
+
+// The options of the many-job form: a name, whether a value follows, and
+// what it sets. A value that does not fit gives the message to show.
+struct JobsOption {
+  const char* name;
+  bool takesValue;
+  std::string (*apply)(JobsRequest& jobs, const std::string& value);
+};
+
+const JobsOption kJobsOptions[] = {
+    {"-x", false, [](JobsRequest& j, const std::string&) { j.xml = true; return std::string(); }},
+    {"-d", false, [](JobsRequest& j, const std::string&) { j.shape = true; return std::string(); }},
+    {"--summary", false, [](JobsRequest& j, const std::string&) { j.summary = true; return std::string(); }},
+    {"--format", true,
+     [](JobsRequest& j, const std::string& v) {
+       if (v == "table") j.format = JobsRequest::Format::Table;
+       else if (v == "json") j.format = JobsRequest::Format::Json;
+       else if (v == "csv") j.format = JobsRequest::Format::Csv;
+       else return KFX_FormatStringId(IDS_OPTION_VALUE_NOT_UNDERSTOOD, "--format", v.c_str());
+       return std::string();
+     }},
+    {"--pdf-dir", true, [](JobsRequest& j, const std::string& v) { j.pdfFolder = v; return std::string(); }},
+    {"--season-csv", true, [](JobsRequest& j, const std::string& v) { j.seasonCsv = v; return std::string(); }},
+    {"-j", true,
+     [](JobsRequest& j, const std::string& v) {
+       char* end = nullptr;
+       const long n = std::strtol(v.c_str(), &end, 10);
+       if (v.empty() || *end != '\0' || n < 1 || n > 4096)
+         return KFX_FormatStringId(IDS_OPTION_VALUE_NOT_UNDERSTOOD, "-j", v.c_str());
+       j.parallel = static_cast<int>(n);
+       return std::string();
+     }},
+};
+
+const JobsOption* FindJobsOption(const std::string& arg) {
+  for (const JobsOption& option : kJobsOptions)
+    if (arg == option.name) return &option;
+  return nullptr;
+}
+
+// The many-job form: options from the table, anything else a job log or a
+// folder ("--" ends the options). False when the arguments are not that
+// form at all (no option of its own, or nothing to work on), which leaves
+// them to the desktop window as before.
+bool ParseJobsRequest(const std::vector<std::string>& args, ProgramRequest& request) {
+  bool ownOption = false;
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (const JobsOption* option = FindJobsOption(arg)) {
+      // -x and -d elsewhere are flags the window ignores, as they always
+      // were; the form starts with one of them and names something after it.
+      if (option->takesValue || arg == "--summary" || (&arg == &args[0] && args.size() > 1)) ownOption = true;
+    }
+  }
+  if (!ownOption) return false;
+  JobsRequest jobs;
+  std::string problem;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const JobsOption* option = optionsEnded ? nullptr : FindJobsOption(arg);
+    if (option) {
+      std::string value;
+      if (option->takesValue) {
+        if (i + 1 >= args.size()) {
+          if (problem.empty()) problem = KFX_FormatStringId(IDS_OPTION_VALUE_NOT_UNDERSTOOD, arg.c_str(), "");
+          continue;
+        }
+        value = args[++i];
+      }
+      const std::string wrong = option->apply(jobs, value);
+      if (problem.empty()) problem = wrong;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (problem.empty()) problem = KFX_FormatStringId(IDS_OPTION_NOT_UNDERSTOOD, arg.c_str());
+    } else {
+      jobs.inputs.push_back(arg);
+    }
+  }
+  if (problem.empty() && jobs.inputs.empty()) problem = KFX_LoadString(IDS_NO_JOB_LOG_GIVEN);
+  if (problem.empty() && !jobs.HasWork()) problem = KFX_LoadString(IDS_NO_JOB_LOG_GIVEN);
+  if (!problem.empty()) {
+    request.kind = ProgramRequest::Kind::BadArguments;
+    request.problem = problem;
+  } else {
+    request.kind = ProgramRequest::Kind::Jobs;
+    request.jobs = std::move(jobs);
+  }
+  return true;
+}
+
+}  // namespace
 
 ProgramRequest ParseCommandLine(const std::vector<std::string>& args) {
   using Kind = ProgramRequest::Kind;
@@ -148,6 +250,8 @@ ProgramRequest ParseCommandLine(const std::vector<std::string>& args) {
     request.kind = Kind::PdfExport;
     request.output = args[1];
     request.job = args[2];
+  } else if (ParseJobsRequest(args, request)) {
+    // Kind::Jobs or Kind::BadArguments
   } else {
     request.kind = Kind::Shell;
     request.shell = ParseShellRequest(args);
@@ -200,6 +304,10 @@ std::optional<int> RunCommandLine(const ProgramRequest& request, const CommandLi
     case ProgramRequest::Kind::ShapeExport: return Export("-d", request.job, "", hooks);
     case ProgramRequest::Kind::XmlExport: return Export("-x", request.job, "", hooks);
     case ProgramRequest::Kind::PdfExport: return Export("--pdf", request.job, request.output, hooks);
+    case ProgramRequest::Kind::Jobs: return RunJobs(request.jobs);
+    case ProgramRequest::Kind::BadArguments:
+      Error(request.problem + "\n\n" + UsageText());
+      return 1;
     case ProgramRequest::Kind::RegisterDesktop:
     case ProgramRequest::Kind::Shell: break;
   }

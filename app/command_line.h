@@ -6,6 +6,10 @@
 //   -x JOB.fdat                 the XML export beside the job log (JOB.xml)
 //   --pdf OUT.pdf JOB.fdat      the whole report as a PDF, one sheet a page
 //   --register-desktop          registers the program with the desktop
+//   [-x] [-d] [--summary] [--pdf-dir DIR] [--season-csv FILE]
+//   [--format table|json|csv] [-j N] JOB_OR_FOLDER...
+//                               the same work on many job logs (folders are
+//                               searched for *.fdat): app/job_batch.h
 // These run without a window; their messages go through the program
 // services' message boxes (standard error without a window). Anything else
 // is a request for the desktop window (ShellRequest below).
@@ -35,6 +39,22 @@ struct ShellRequest {
   std::string printer, driver, port;
 };
 
+// The work of the many-job form on every job log it names.
+struct JobsRequest {
+  enum class Format { Table, Json, Csv };
+  bool xml = false;          // -x
+  bool shape = false;        // -d
+  bool summary = false;      // --summary, on standard output
+  Format format = Format::Table;  // --format
+  std::string pdfFolder;     // --pdf-dir: one PDF per job log, named after it
+  std::string seasonCsv;     // --season-csv: one row per job and product
+  int parallel = 0;          // -j: jobs at once, 0 for one a core
+  // Job logs and folders, as given.
+  std::vector<std::string> inputs;
+  // Anything to do at all (the season table counts).
+  bool HasWork() const { return xml || shape || summary || !pdfFolder.empty() || !seasonCsv.empty(); }
+};
+
 // What the arguments ask the program to do.
 struct ProgramRequest {
   enum class Kind {
@@ -43,12 +63,16 @@ struct ProgramRequest {
     XmlExport,        // -x JOB
     PdfExport,        // --pdf OUTPUT JOB
     RegisterDesktop,  // --register-desktop
+    Jobs,             // the many-job form: `jobs` says what
+    BadArguments,     // a many-job form that cannot run: `problem` says why
     Shell,            // anything else: `shell` says what
   };
   Kind kind = Kind::Shell;
   std::string job;     // the job log of an export
   std::string output;  // the PDF of --pdf
   ShellRequest shell;  // for Kind::Shell
+  JobsRequest jobs;    // for Kind::Jobs
+  std::string problem; // for Kind::BadArguments, a message for the user
   std::string commandLine;  // the arguments joined by blanks, as the log names the run
 
   // Runs without a window: the usage message and the exports.

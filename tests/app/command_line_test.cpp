@@ -61,9 +61,10 @@ TEST_F(CommandLineTest, HelpWordsShowTheUsage) {
     EXPECT_EQ(captured.box.messages[0].caption, "Help");
     EXPECT_EQ(captured.box.messages[0].text.rfind("Command parameters: \n\t[Fdat Viewer executable path]", 0), 0u);
   }
-  // Anything else is for the desktop window.
+  // Anything else is for the desktop window (-x with more than one job log
+  // is the many-job form).
   for (std::vector<std::string> other : std::vector<std::vector<std::string>>{
-           {}, {"HELP"}, {"help", "more"}, {"-X", "job.fdat"}, {"-x", "job.fdat", "extra"}, {"job.fdat"}})
+           {}, {"HELP"}, {"help", "more"}, {"-X", "job.fdat"}, {"job.fdat", "-x"}, {"job.fdat"}})
     EXPECT_FALSE(Run(other).has_value());
 }
 
@@ -95,7 +96,10 @@ TEST(ParseCommandLineTest, EveryRequestAndWhichProgramRunsIt) {
       {{"HELP"}, K::Shell, true, "", "", S::Open, "HELP", "", "", ""},
       {{"help", "more"}, K::Shell, true, "", "", S::Open, "help", "", "", ""},
       {{"-X", "job.fdat"}, K::Shell, true, "", "", S::Open, "job.fdat", "", "", ""},
-      {{"-x", "a.fdat", "b.fdat"}, K::Shell, true, "", "", S::Open, "a.fdat", "", "", ""},
+      // Many job logs: the many-job form, without the toolkit.
+      {{"-x", "a.fdat", "b.fdat"}, K::Jobs, false, "", "", S::Nothing, "", "", "", ""},
+      {{"--summary", "a.fdat"}, K::Jobs, false, "", "", S::Nothing, "", "", "", ""},
+      {{"a.fdat", "-x", "b.fdat"}, K::Shell, true, "", "", S::Open, "a.fdat", "", "", ""},
       {{"-d"}, K::Shell, true, "", "", S::Nothing, "", "", "", ""},
       {{"--pdf", "out.pdf"}, K::Shell, true, "", "", S::Open, "out.pdf", "", "", ""},
       {{"--register-desktop", "x"}, K::Shell, true, "", "", S::Open, "x", "", "", ""},

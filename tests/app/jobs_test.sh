@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# FdatViewer over many job logs: a season folder of nested good and bad job
+# logs run with -x -d --summary --pdf-dir --season-csv at once, against the
+# one-job commands run one by one; the messages, the exit statuses, the
+# summary's JSON and CSV read back, the progress on a terminal and in a log,
+# and a run stopped half-way.
+set -u
+viewer=$(realpath "$1")
+fdatgen=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$viewer" "$viewer-desktop" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
+viewer="$work/$(basename "$viewer")"
+unset DISPLAY WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config"
+failures=0
+passes=0
+check() {  # description, command...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+cd "$work" || exit 1
+
+# The season: good job logs at three depths, one damaged but readable, one
+# that is not a job log, one whose XML cannot be written (a folder holds its
+# name), and a file that is not a job log by its name.
+season=season
+mkdir -p "$season/north/2024" "$season/south" nothing-here
+"$fdatgen" --seed 11 --records 4000 --output "$season/top.fdat"
+"$fdatgen" --seed 12 --records 4000 --products 3 --chain --output "$season/north/a.fdat"
+"$fdatgen" --seed 13 --records 4000 --old-lengths --output "$season/north/2024/b.fdat"
+"$fdatgen" --seed 14 --records 4000 --damage garbage --damage-count 2 --output "$season/south/damaged.fdat"
+"$fdatgen" --seed 15 --records 3000 --output "$season/south/locked.fdat"
+mkdir "$season/south/locked.xml"
+printf 'not a job log' > "$season/south/notes.fdat"
+printf 'readme' > "$season/north/readme.txt"
+good=("$season/north/2024/b.fdat" "$season/north/a.fdat" "$season/south/damaged.fdat" "$season/top.fdat")
+all=("$season/north/2024/b.fdat" "$season/north/a.fdat" "$season/south/damaged.fdat" "$season/south/locked.fdat"
+     "$season/south/notes.fdat" "$season/top.fdat")
+# The first run writes the profile; the runs below then all read the same one.
+"$viewer" -x "$season/top.fdat" && rm "$season/top.xml"
+cp -a "$season" single
+
+# The one-job commands, one by one, in a copy.
+for job in "${all[@]}"; do
+  one=single/${job#season/}
+  "$viewer" -x "$one" 2>/dev/null
+  "$viewer" -d "$one" 2>/dev/null
+  "$viewer" --pdf "single/$(basename "${job%.fdat}").pdf" "$one" 2>/dev/null
+done
+for job in "${all[@]}"; do
+  (cd single && "$work/FdatViewer" --summary --format json "${job#season/}" 2>/dev/null)
+done > single.json
+
+# The season at once, four at a time, into the original.
+"$viewer" -x -d --summary --format json --pdf-dir pdfs --season-csv season.csv -j 2 "$season" nothing-here \
+  > many.json 2> many.err
+status=$?
+check "a season with failures ends with status 1" test "$status" -eq 1
+check "every job log is named in the count" grep -q "^6 job logs: 4 done, 2 failed.$" many.err
+check "the log has one line per job log" test "$(grep -c '^\[[0-9]/6\] ' many.err)" -eq 6
+check "the job log that is not one is named with its reason" \
+  grep -q "^  season/south/notes.fdat: .*The file is not a job log." many.err
+check "the XML that could not be written is named with its reason" \
+  grep -q "^  season/south/locked.fdat: .*XML" many.err
+check "the folder without job logs is named" grep -q "No job logs (\*.fdat) were found in nothing-here." many.err
+check "the damaged job log went on" grep -q "done: season/south/damaged.fdat" many.err
+
+same_outputs() {  # every file the one-job runs wrote, byte for byte
+  local file rel bad=0
+  while IFS= read -r -d '' file; do
+    rel=${file#single/}
+    case "$rel" in *.pdf) continue ;; esac
+    cmp -s "$file" "season/$rel" || { echo "differs: $rel"; bad=1; }
+  done < <(find single -type f -print0)
+  [ "$bad" = 0 ] && [ "$(find single -type f ! -name '*.pdf' | wc -l)" = "$(find season -type f | wc -l)" ]
+}
+check "the exports are byte for byte those of the one-job commands" same_outputs
+# Two --pdf runs of one job log differ in the PDF's creation time and its
+# font subsets' names; the pages' text is the same.
+same_pdfs() {
+  local job base bad=0
+  for job in "${all[@]}"; do
+    base=$(basename "${job%.fdat}")
+    [ -f "single/$base.pdf" ] || continue
+    [ -f "pdfs/$base.pdf" ] || { echo "missing: pdfs/$base.pdf"; bad=1; continue; }
+    cmp -s <(pdftotext -layout "single/$base.pdf" -) <(pdftotext -layout "pdfs/$base.pdf" -) ||
+      { echo "differs: $base.pdf"; bad=1; }
+  done
+  [ "$bad" = 0 ]
+}
+check "one PDF a job log, as --pdf writes it" same_pdfs
+check "a PDF for every job log that --pdf writes one for" test "$(ls pdfs | wc -l)" -eq "$(ls single/*.pdf | wc -l)"
+check "the summaries come in job order, as the one-job runs print them" cmp -s <(sed 's#"season/#"#' many.json) single.json
+
+python3 - "$work" <<'EOF' && passes=$((passes + 1)) || failures=$((failures + 1))
+import csv, json, sys
+work = sys.argv[1]
+lines = open(f"{work}/many.json", encoding="utf-8").read().splitlines()
+jobs = [json.loads(line) for line in lines]
+names = [j["job"]["job_log"] for j in jobs]
+assert names == ["season/north/2024/b.fdat", "season/north/a.fdat", "season/south/damaged.fdat",
+                 "season/south/locked.fdat", "season/top.fdat"], names
+keys = ["index", "name", "swath_area_m2", "net_area_m2", "overlap_area_m2", "hole_count", "hole_area_m2",
+        "share_low", "share_ok", "share_high", "share_within_5", "share_within_10"]
+for j in jobs:
+    assert j["job"]["gps"] is True
+    assert j["products"], j["job"]["job_log"]
+    for n, p in enumerate(j["products"], 1):
+        assert all(k in p for k in keys), p.keys()
+        assert p["index"] == n
+        assert abs(p["overlap_area_m2"] - (p["swath_area_m2"] - p["net_area_m2"])) < 1e-3
+        assert abs(p["share_low"] + p["share_ok"] + p["share_high"] - 1) < 1e-6
+        assert p["share_within_5"] <= p["share_within_10"] + 1e-12
+    assert j["job"]["working_s"] > 0 and j["job"]["net_area_m2"] > 0
+a = jobs[1]
+assert len(a["products"]) >= 2
+rows = list(csv.DictReader(open(f"{work}/season.csv", encoding="utf-8", newline="")))
+assert len(rows) == sum(len(j["products"]) for j in jobs), len(rows)
+for row, (j, p) in zip(rows, [(j, p) for j in jobs for p in j["products"]]):
+    assert row["job_log"] == j["job"]["job_log"]
+    assert row["product"] == p["name"]
+    assert row["field"] == j["job"]["field"] and row["customer"] == j["job"]["customer"]
+    assert abs(float(row["net_area_ac"]) * 4046.8564224 - p["net_area_m2"]) < 1e-3 * max(1, p["net_area_m2"])
+    assert abs(float(row["on_target_percent"]) - 100 * p["share_ok"]) < 1e-6
+for column in ["start", "end", "crop", "operator", "licence", "manufacturer", "epa_registration_number",
+               "target_pests", "tip_size", "temperature", "wind_speed", "wind_direction", "humidity",
+               "logged_area_ac", "logged_volume", "overlap_percent"]:
+    assert column in rows[0], column
+print("ok: the summary's JSON and the season table read back, row for row")
+EOF
+
+# The CSV of the summary: a header once, then every job log's products; the
+# same rows as the one-job runs.
+"$viewer" --summary --format csv -j 3 "${good[@]}" > many.csv 2>/dev/null
+check "a season that all succeeds ends with status 0" test $? -eq 0
+for job in "${good[@]}"; do "$viewer" --summary --format csv "$job"; done > single.csv 2>/dev/null
+check "the CSV rows are those of the one-job runs, under one header" \
+  cmp -s many.csv <(head -1 single.csv; grep -v '^job_log,' single.csv)
+python3 -c "
+import csv, sys
+rows = list(csv.reader(open('many.csv', newline='', encoding='utf-8')))
+assert rows[0][0] == 'job_log' and 'net_area_ac' in rows[0], rows[0]
+assert all(len(r) == len(rows[0]) for r in rows), 'ragged'
+assert [r[0] for r in rows[1:]] == sorted([r[0] for r in rows[1:]], key=sys.argv[1:].index)
+" "${good[@]}"
+check "the summary's CSV reads back with a column for each header name" test $? -eq 0
+"$viewer" --summary "$season/top.fdat" > table.txt
+check "the table names the job log and its products in the user's units" \
+  sh -c "grep -q '^Job log: *season/top.fdat$' table.txt && grep -q '^Product 1$' table.txt && grep -q 'Net area: .* Acres' table.txt"
+
+# Progress on a terminal: a bar redrawn in place; none of the per-job lines.
+python3 - "$viewer" "${good[@]}" > tty.out <<'EOF'
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "-x", "-j", "2"] + sys.argv[2:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+sys.stdout.write(out.decode("utf-8", "replace"))
+sys.exit(os.waitstatus_to_exitcode(status))
+EOF
+check "on a terminal the run succeeds" test $? -eq 0
+check "on a terminal a bar counts the jobs done" grep -q $'\r\\[#*-*\\] [0-9]/4  .* elapsed' tty.out
+check "on a terminal the bar reaches the end" grep -q '\[########################\] 4/4' tty.out
+check "on a terminal no per-job lines" sh -c "! grep -q 'done: season' tty.out"
+check "on a terminal the count at the end" grep -q '4 job logs: 4 done, 0 failed.' tty.out
+
+# Stopped half-way: the children stop, nothing half-written stays behind.
+mkdir stop
+"$fdatgen" --seed 21 --records 20000 --output stop/job00.fdat
+for n in $(seq 1 39); do cp stop/job00.fdat "stop/job$n.fdat"; done
+"$viewer" -x -d -j 2 stop > /dev/null 2> stop.err &
+runner=$!
+# Stopped once the first job logs are done, with others under way.
+for _ in $(seq 1 600); do grep -q '^\[2/40\]' stop.err && break; sleep 0.05; done
+kill -INT "$runner"
+wait "$runner"
+status=$?
+check "a stopped run ends with 130" test "$status" -eq 130
+check "a stopped run says so, before the end" grep -q '^Stopped: \([2-9]\|[1-3][0-9]\) of 40 ' stop.err
+check "no child stays behind" sh -c "! pgrep -P $runner >/dev/null"
+complete_outputs() {  # every XML whole; no file but the job logs and their outputs
+  local xml
+  for xml in stop/*.xml; do [ -e "$xml" ] || continue; xmllint --noout "$xml" || return 1; done
+  ! ls stop | grep -v -E '^job[0-9]+(\.fdat|\.xml|[^.]*\.(shp|shx|dbf|prj|cpg))$'
+}
+check "every XML left is whole, and no temporary file" complete_outputs
+
+# A worker killed in the middle of a job log: that one fails with the
+# reason, a new worker takes the rest.
+rm -f stop/*.xml stop/*.shp stop/*.shx stop/*.dbf stop/*.prj stop/*.cpg
+"$viewer" -x -d -j 2 stop > /dev/null 2> killed.err &
+runner=$!
+for _ in $(seq 1 600); do grep -q '^\[2/40\]' killed.err && break; sleep 0.05; done
+worker=$(pgrep -P "$runner" | head -1)
+kill -KILL "$worker"
+wait "$runner"
+status=$?
+check "a run with a killed worker ends with 1" test "$status" -eq 1
+check "the job log of the killed worker fails with the signal" \
+  grep -q "^\[[0-9]*/40\] failed: stop/job[0-9]*.fdat: The job's process ended with signal 9.$" killed.err
+check "the others are done" grep -q "^40 job logs: 39 done, 1 failed.$" killed.err
+
+# The arguments: a value that does not fit and an option of nobody's.
+out=$("$viewer" --summary --format yaml "$season/top.fdat" 2>&1)
+check "an unknown format is refused with the usage" sh -c "[ $? -ne 0 ] && printf '%s' \"\$1\" | grep -q 'does not take the value \"yaml\"'" _ "$out"
+out=$("$viewer" -x --frobnicate "$season/top.fdat" 2>&1)
+check "an unknown option is refused" sh -c "printf '%s' \"\$1\" | grep -q 'The option --frobnicate is not understood.'" _ "$out"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
