@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "app/fdat_viewer_doc.h"
@@ -127,9 +130,13 @@ bool RunPdf(const std::string& output, const std::string& job, std::string& mess
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && IsFile(output);
 }
 
-std::string PdfPathFor(const std::string& folder, const std::string& job) {
-  const std::string name = KFX_ReplaceExtension(FileNameOf(job), ".pdf");
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+// The PDF of each job log of the run, set before the workers start.
+std::map<std::string, std::string> thePdfPaths;
+
+// Makes the folders of `path` below `top` (which exists).
+void MakeFoldersBelow(const std::string& top, const std::string& path) {
+  for (std::size_t at = top.size() + 1; (at = path.find('/', at)) != std::string::npos; ++at)
+    ::mkdir(path.substr(0, at).c_str(), 0777);
 }
 
 // One job log, as the one-job commands run it: messages through the program
@@ -177,8 +184,16 @@ void RunOneJob(const std::string& job, const JobsRequest& request, int threads, 
     }
   }
   if (!request.pdfFolder.empty()) {
-    const std::string output = PdfPathFor(request.pdfFolder, job);
+    const auto named = thePdfPaths.find(job);
+    const std::string output = named != thePdfPaths.end() ? named->second
+                                                          : PdfPathsFor(request.pdfFolder, {FileNameOf(job)})[0];
     std::string messages;
+    if (output.empty()) {
+      outcome.ok = false;
+      pdfMessages += Utf8Id(IDS_JOB_PDF_SAME_NAME, job) + "\n";
+      return;
+    }
+    MakeFoldersBelow(request.pdfFolder, output);
     if (!RunPdf(output, job, messages)) {
       outcome.ok = false;
       if (messages.empty()) messages = Utf8Id(IDS_JOB_PDF_NOT_WRITTEN, output) + "\n";
@@ -711,25 +726,45 @@ int UsableCores() {
 }
 
 std::vector<std::string> CollectJobLogs(const std::vector<std::string>& inputs,
-                                        std::vector<std::string>& emptyFolders) {
+                                        std::vector<std::string>& emptyFolders, std::vector<std::string>* names) {
   std::vector<std::string> jobs;
   for (const std::string& input : inputs) {
     if (!IsFolder(input)) {
       jobs.push_back(input);
+      if (names) names->push_back(FileNameOf(input));
       continue;
     }
     std::vector<std::string> found;
     FindJobLogs(input, found);
     if (found.empty()) emptyFolders.push_back(input);
     std::sort(found.begin(), found.end());
-    jobs.insert(jobs.end(), found.begin(), found.end());
+    const std::size_t prefix = input.empty() || input.back() == '/' ? input.size() : input.size() + 1;
+    for (const std::string& job : found) {
+      jobs.push_back(job);
+      if (names) names->push_back(job.substr(prefix));
+    }
   }
   return jobs;
 }
 
+std::vector<std::string> PdfPathsFor(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  std::set<std::string> taken;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : names) {
+    std::string path = prefix + KFX_ReplaceExtension(name, ".pdf");
+    paths.push_back(taken.insert(path).second ? path : std::string());
+  }
+  return paths;
+}
+
 int RunJobs(const JobsRequest& request) {
-  std::vector<std::string> emptyFolders;
-  const std::vector<std::string> jobs = CollectJobLogs(request.inputs, emptyFolders);
+  std::vector<std::string> emptyFolders, names;
+  const std::vector<std::string> jobs = CollectJobLogs(request.inputs, emptyFolders, &names);
+  if (!request.pdfFolder.empty()) {
+    const std::vector<std::string> pdfs = PdfPathsFor(request.pdfFolder, names);
+    for (std::size_t i = 0; i < jobs.size(); ++i) thePdfPaths.emplace(jobs[i], pdfs[i]);
+  }
   std::vector<std::string> problems;
   for (const std::string& folder : emptyFolders)
     problems.push_back(Utf8Id(IDS_NO_JOB_LOGS_FOUND, folder));

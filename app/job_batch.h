@@ -49,9 +49,18 @@ int RunJobs(const JobsRequest& request);
 // The job logs the inputs name, in order: a file (or anything that is not a
 // folder) as given, a folder's *.fdat files below it (links to folders are
 // not followed) sorted by path. `emptyFolders` receives the folders without
-// any.
+// any. `names`, when given, receives each job log's name for its report:
+// its path below the folder it was found in, or the file name of one given
+// as a file.
 std::vector<std::string> CollectJobLogs(const std::vector<std::string>& inputs,
-                                        std::vector<std::string>& emptyFolders);
+                                        std::vector<std::string>& emptyFolders,
+                                        std::vector<std::string>* names = nullptr);
+
+// Each job log's PDF below `folder`: its name for its report with ".pdf" for
+// its extension, so that a season's folders come out mirrored. A name that
+// an earlier job log of the list takes already gives "" (that job log fails
+// rather than replace the other's PDF).
+std::vector<std::string> PdfPathsFor(const std::string& folder, const std::vector<std::string>& names);
 
 // The number of cores this process may run on (at least 1).
 int UsableCores();

@@ -356,3 +356,4 @@ inline constexpr uint32_t IDS_SUMMARY_JOB_LABELS = 62613;  // "Job log|Start|End
 inline constexpr uint32_t IDS_SUMMARY_PRODUCT_LABELS = 62614;  // "Product %d|Name|Logged area|Logged vo..."
 inline constexpr uint32_t IDS_SUMMARY_NO_GPS = 62615;  // "N/A (no GPS positions)"
 inline constexpr uint32_t IDS_PER_HOUR = 62616;  // "%s/h"
+inline constexpr uint32_t IDS_JOB_PDF_SAME_NAME = 62617;  // "Another job log of this run has the same..."

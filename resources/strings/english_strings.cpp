@@ -340,6 +340,7 @@ constexpr StringEntry kEnglishStrings[] = {
     {62614, "Product %d|Name|Logged area|Logged volume|Swath area|Net area|Overlap|Holes|Hole area|Largest hole|Low|On target|High|Within \xB1" "5 %%|Within \xB1" "10 %%|Mean actual rate|Mean target rate|Quantity from rates|Difference from logged"},
     {62615, "N/A (no GPS positions)"},
     {62616, "%s/h"},
+    {62617, "Another job log of this run has the same name in its folder, and its PDF would replace this one's: %s"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {

@@ -79,19 +79,32 @@ same_outputs() {  # every file the one-job runs wrote, byte for byte
 check "the exports are byte for byte those of the one-job commands" same_outputs
 # Two --pdf runs of one job log differ in the PDF's creation time and its
 # font subsets' names; the pages' text is the same.
-same_pdfs() {
-  local job base bad=0
+same_pdfs() {  # the PDFs mirror the season's folders
+  local job rel base bad=0
   for job in "${all[@]}"; do
+    rel=${job#season/}
     base=$(basename "${job%.fdat}")
     [ -f "single/$base.pdf" ] || continue
-    [ -f "pdfs/$base.pdf" ] || { echo "missing: pdfs/$base.pdf"; bad=1; continue; }
-    cmp -s <(pdftotext -layout "single/$base.pdf" -) <(pdftotext -layout "pdfs/$base.pdf" -) ||
+    [ -f "pdfs/${rel%.fdat}.pdf" ] || { echo "missing: pdfs/${rel%.fdat}.pdf"; bad=1; continue; }
+    cmp -s <(pdftotext -layout "single/$base.pdf" -) <(pdftotext -layout "pdfs/${rel%.fdat}.pdf" -) ||
       { echo "differs: $base.pdf"; bad=1; }
   done
   [ "$bad" = 0 ]
 }
 check "one PDF a job log, as --pdf writes it" same_pdfs
-check "a PDF for every job log that --pdf writes one for" test "$(ls pdfs | wc -l)" -eq "$(ls single/*.pdf | wc -l)"
+check "a PDF for every job log that --pdf writes one for" \
+  test "$(find pdfs -name '*.pdf' | wc -l)" -eq "$(ls single/*.pdf | wc -l)"
+# Two job logs of the same name in two folders given apart would write the
+# same PDF: the first writes it, the second fails and says why.
+mkdir -p twins/one twins/two
+"$fdatgen" --seed 21 --records 800 --output twins/one/day.fdat
+"$fdatgen" --seed 22 --records 800 --output twins/two/day.fdat
+"$viewer" --pdf-dir twin-pdfs twins/one twins/two 2> twins.err
+status=$?
+check "a PDF another job log of the run takes fails that job log" test "$status" -eq 1
+check "and says which and why" grep -q "twins/two/day.fdat.*same name" twins.err
+check "the first one's PDF is written, nothing else" \
+  sh -c '[ "$(find twin-pdfs -type f)" = "twin-pdfs/day.pdf" ] && pdftotext twin-pdfs/day.pdf - >/dev/null'
 check "the summaries come in job order, as the one-job runs print them" cmp -s <(sed 's#"season/#"#' many.json) single.json
 
 python3 - "$work" <<'EOF' && passes=$((passes + 1)) || failures=$((failures + 1))

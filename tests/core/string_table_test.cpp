@@ -342,6 +342,7 @@ const StringCase kNamedStrings[] = {
     {IDS_SUMMARY_PRODUCT_LABELS, "Product %d|Name|Logged area|Logged volume|Swath area|Net area|Overlap|Holes|Hole area|Largest hole|Low|On target|High|Within \xB1" "5 %%|Within \xB1" "10 %%|Mean actual rate|Mean target rate|Quantity from rates|Difference from logged"},
     {IDS_SUMMARY_NO_GPS, "N/A (no GPS positions)"},
     {IDS_PER_HOUR, "%s/h"},
+    {IDS_JOB_PDF_SAME_NAME, "Another job log of this run has the same name in its folder, and its PDF would replace this one's: %s"},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {
