@@ -23,9 +23,10 @@ void ShowCoverageStatus(const KFX_Status& status) {
 }
 
 // The platform's own check before a document opens: the path must be a file
-// that can be opened for reading.
+// that can be opened for reading. Opened without waiting: a FIFO would hold
+// the open until something writes into it.
 bool CanOpen(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -68,6 +68,14 @@ expect_failure "no positions" "The Shape File cannot be exported." -d "$work/not
 expect_failure "not a command-line request" "desktop window" "$work/job1.fdat"
 mkdir "$work/folder.fdat"
 expect_failure "a folder named like a job log" "Failed to open document." -d "$work/folder.fdat"
+# A FIFO is no job log: refused at once, not waited on for a writer.
+mkfifo "$work/pipe.fdat"
+for option in -x -d --summary; do
+  output=$(timeout 20 "$viewer" "$option" "$work/pipe.fdat" 2>&1)
+  status=$?
+  check "a FIFO named like a job log is refused at once ($option)" \
+    sh -c '[ "$1" -ne 0 ] && [ "$1" -ne 124 ] && printf "%s" "$2" | grep -qF "Failed to open document."' _ "$status" "$output"
+done
 
 # A file name is bytes: a job log whose name holds a Latin-1 byte is the file
 # every command reads and names its output after, beside a decoy named as a
