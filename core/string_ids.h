@@ -337,3 +337,17 @@ inline constexpr uint32_t IDS_SHELL_MESSAGE_CAPTION = 62500;  // "Fdat Viewer Me
 inline constexpr uint32_t IDS_SHELL_OPENING = 62501;          // "Opening FDAT file..."
 inline constexpr uint32_t IDS_SHELL_PRINTING = 62502;         // "Printing FDAT file..."
 inline constexpr uint32_t IDS_SHELL_EXPORTING_SHAPE = 62503;  // "Exporting to Shape File..."
+
+// The GeoPackage, GeoJSON and KMZ exports.
+inline constexpr uint32_t IDS_GIS_LAYER_NOT_CREATED = 62650;   // "The layer %s could not be created: %s"
+inline constexpr uint32_t IDS_GIS_NOT_WRITTEN = 62651;         // "%s could not be written: %s"
+inline constexpr uint32_t IDS_GIS_MODULE_MISSING = 62652;      // "The GeoPackage, GeoJSON and KMZ exports are not av..."
+inline constexpr uint32_t IDS_GIS_NO_TEMPORARY = 62653;        // "No temporary folder can be made in %s: %s"
+inline constexpr uint32_t IDS_GIS_USAGE = 62654;               // "Export GeoPackage example: ..."
+inline constexpr uint32_t IDS_EXPORT_GEOPACKAGE = 62655;       // "Export &GeoPackage..."
+inline constexpr uint32_t IDS_EXPORT_GEOJSON = 62656;          // "Export Geo&JSON..."
+inline constexpr uint32_t IDS_EXPORT_KMZ = 62657;              // "Export &KMZ..."
+inline constexpr uint32_t IDS_TIP_EXPORT_GEOPACKAGE = 62658;   // "Export every layer into one GeoPackage"
+inline constexpr uint32_t IDS_TIP_EXPORT_GEOJSON = 62659;      // "Export one GeoJSON file per layer into a folder"
+inline constexpr uint32_t IDS_TIP_EXPORT_KMZ = 62660;          // "Export the coverage with its rate colours as KMZ"
+inline constexpr uint32_t IDS_GIS_EXPORT_DONE = 62661;         // "Written: %s"
