@@ -23,6 +23,9 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -65,6 +68,25 @@ bool CloseDataset(GDALDataset* dataset) {
   CPLErrorReset();
   GDALClose(dataset);
   return CPLGetLastErrorType() < CE_Failure;
+}
+
+// The GeoJSON driver does not report a failed write: a file that the disk
+// or a size limit cut short lacks the end of its feature collection.
+bool EndsWhole(const std::string& path) {
+  VSIStatBufL st;
+  if (VSIStatL(path.c_str(), &st) != 0 || st.st_size < 2) return false;
+  VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+  if (!file) return false;
+  char tail[64] = {};
+  const vsi_l_offset at = st.st_size > 63 ? st.st_size - 63 : 0;
+  const size_t n = VSIFSeekL(file, at, SEEK_SET) == 0 ? VSIFReadL(tail, 1, 63, file) : 0;
+  VSIFCloseL(file);
+  std::string text(tail, n);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  if (text.empty() || text.back() != '}') return false;
+  text.pop_back();
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return !text.empty() && text.back() == ']';
 }
 
 class GdalWriter;
@@ -210,6 +232,10 @@ bool GdalLayer::Append(std::unique_ptr<OGRGeometry> geometry) {
   if (!Prepare()) return false;
   if (kml_ && rateClass_ >= 0) current_->SetStyleString((std::string("@") + kStyleNames[rateClass_]).c_str());
   current_->SetGeometryDirectly(geometry.release());
+  // A value the record does not have is null (GeoJSON then still names the
+  // field).
+  for (int f = 0; f < fields_; ++f)
+    if (!current_->IsFieldSet(f)) current_->SetFieldNull(f);
   if (layer_->CreateFeature(current_.get()) != OGRERR_NONE) {
     writer_.Fail("feature " + std::to_string(record_ + 1) + " of " + layer_->GetName());
     return false;
@@ -456,8 +482,15 @@ bool GdalWriter::Close() {
       Fail(kLegendPicture);
     }
   }
+  errno = 0;
   const bool closed = CloseDatasets();
+  // What the last failed write of a file cut short said.
+  const int writeError = errno == EFBIG || errno == ENOSPC || errno == EDQUOT ? errno : EIO;
   if (!closed) Fail(request_.fileName.empty() ? request_.folder : request_.fileName);
+  if (request_.format == GisFormat::kGeoJson) {
+    for (const std::string& file : files_)
+      if (!failed_ && !EndsWhole(PathOf(file))) Fail(file + ": " + std::strerror(writeError));
+  }
   if (!failed_ && request_.format == GisFormat::kKmz && !ZipKmz()) Fail(request_.fileName);
   return !failed_;
 }

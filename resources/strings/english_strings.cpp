@@ -323,6 +323,18 @@ constexpr StringEntry kEnglishStrings[] = {
     {62501, "Opening FDAT file..."},
     {62502, "Printing FDAT file..."},
     {62503, "Exporting to Shape File..."},
+    {62650, "The layer %s could not be created: %s"},
+    {62651, "%s could not be written: %s"},
+    {62652, "The GeoPackage, GeoJSON and KMZ exports are not available: %s"},
+    {62653, "No temporary folder can be made in %s: %s"},
+    {62654, "Export GeoPackage example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --gpkg  /home/user/fdat/example.gpkg  /home/user/fdat/example.fdat\nExport GeoJSON files (one per layer) example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --geojson  /home/user/fdat/example-geojson  /home/user/fdat/example.fdat\nExport KMZ example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --kmz  /home/user/fdat/example.kmz  /home/user/fdat/example.fdat"},
+    {62655, "Export &GeoPackage..."},
+    {62656, "Export Geo&JSON..."},
+    {62657, "Export &KMZ..."},
+    {62658, "Export every layer into one GeoPackage"},
+    {62659, "Export one GeoJSON file per layer into a folder"},
+    {62660, "Export the coverage with its rate colours as KMZ"},
+    {62661, "Written: %s"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {
