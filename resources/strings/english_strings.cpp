@@ -328,13 +328,18 @@ constexpr StringEntry kEnglishStrings[] = {
     {62652, "The GeoPackage, GeoJSON and KMZ exports are not available: %s"},
     {62653, "No temporary folder can be made in %s: %s"},
     {62654, "Export GeoPackage example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --gpkg  /home/user/fdat/example.gpkg  /home/user/fdat/example.fdat\nExport GeoJSON files (one per layer) example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --geojson  /home/user/fdat/example-geojson  /home/user/fdat/example.fdat\nExport KMZ example:\n\t/opt/Talvo/FdatViewer/FdatViewer  --kmz  /home/user/fdat/example.kmz  /home/user/fdat/example.fdat"},
-    {62655, "Export &GeoPackage..."},
-    {62656, "Export Geo&JSON..."},
-    {62657, "Export &KMZ..."},
+    {62655, "&GeoPackage..."},
+    {62656, "Geo&JSON Files..."},
+    {62657, "&KMZ File..."},
     {62658, "Export every layer into one GeoPackage"},
     {62659, "Export one GeoJSON file per layer into a folder"},
     {62660, "Export the coverage with its rate colours as KMZ"},
-    {62661, "Written: %s"},
+    {62661, "Export GeoPackage"},
+    {62662, "Export GeoJSON Files to a Folder"},
+    {62663, "Export KMZ File"},
+    {62664, "GeoPackage (*.gpkg)"},
+    {62665, "KMZ File (*.kmz)"},
+    {62666, "The export was not written"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {
