@@ -14,10 +14,12 @@
 
 #include "core/program_services.h"
 #include "core/string_ids.h"
+#include "core/string_table.h"
 #include "export/coverage_map_shapefile.h"
 #include "export/exportable_positions.h"
 #include "jobdata/coverage_pass.h"
 #include "platform/program_paths.h"
+#include "platform/windows1252.h"
 
 using namespace TALVO::REPORT;
 
@@ -49,6 +51,9 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// A text of the string table (Windows-1252) as the UTF-8 the files hold.
+std::string Utf8Text(uint32_t id) { return KFX_Windows1252ToUtf8(KFX_LoadString(id)); }
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -86,6 +91,11 @@ KFX_Status WriteLayers(GisFormat format, const JobModel& job, const JobFacts& fa
   request.lowColor = colors.low;
   request.onTargetColor = colors.ok;
   request.highColor = colors.high;
+  request.lowName = Utf8Text(IDS_KMZ_RATE_LOW);
+  request.onTargetName = Utf8Text(IDS_KMZ_RATE_ON_TARGET);
+  request.highName = Utf8Text(IDS_KMZ_RATE_HIGH);
+  request.legendName = Utf8Text(IDS_KMZ_LEGEND);
+  request.pathName = Utf8Text(IDS_KMZ_GPS_PATH);
   std::unique_ptr<GisWriter> writer(create(request, error));
   if (!writer) return NotWritten(output, error);
 

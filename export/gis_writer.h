@@ -26,6 +26,11 @@ struct GisWriterRequest {
   std::string fileName;
   // The rate class colours (0x00BBGGRR): the KMZ's styles and legend.
   uint32_t lowColor = 0x0000FF, onTargetColor = 0x00FF00, highColor = 0xFF0000;
+  // The KMZ's names (UTF-8): the rate classes' placemarks, the legend, the
+  // GPS path.
+  std::string lowName = "Low rate", onTargetName = "On target", highName = "High rate";
+  std::string legendName = "Rate: high (top), on target, low (bottom)";
+  std::string pathName = "GPS path";
 };
 
 class GisWriter : public LayerSinks {

@@ -296,14 +296,15 @@ bool GdalLayer::WriteShape(int count, const double* x, const double* y) {
 
 void GdalLayer::FlushRun() {
   if (!run_) return;
-  constexpr const char* kClassNames[3] = {"Low rate", "On target", "High rate"};
+  const GisWriterRequest& request = writer_.Request();
+  const std::string* names[3] = {&request.lowName, &request.onTargetName, &request.highName};
   const int rateClass = runClass_ >= 0 && runClass_ < 3 ? runClass_ : 1;
   std::unique_ptr<OGRGeometry> run = std::move(run_);
   runClass_ = -1;
   if (writer_.Failed()) return;
   current_.reset();
   if (!Prepare()) return;
-  current_->SetField(0, kClassNames[rateClass]);
+  current_->SetField(0, names[rateClass]->c_str());
   rateClass_ = rateClass;
   const int records = record_;
   Append(std::move(run));
@@ -319,7 +320,7 @@ void GdalLayer::RequestClose() {
     record_ = 0;
     current_.reset();
     if (Prepare()) {
-      current_->SetField(0, "GPS path");
+      current_->SetField(0, writer_.Request().pathName.c_str());
       Append(std::move(line));
     }
   }
@@ -468,7 +469,7 @@ bool GdalWriter::Close() {
     if (WriteLegend()) {
       CPLStringList options;
       options.SetNameValue("SO_HREF", kLegendPicture);
-      options.SetNameValue("SO_NAME", "Rate: high (top), on target, low (bottom)");
+      options.SetNameValue("SO_NAME", request_.legendName.c_str());
       options.SetNameValue("SO_OVERLAY_X", "0");
       options.SetNameValue("SO_OVERLAY_Y", "1");
       options.SetNameValue("SO_OVERLAY_XUNITS", "fraction");

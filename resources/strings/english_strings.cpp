@@ -340,6 +340,11 @@ constexpr StringEntry kEnglishStrings[] = {
     {62664, "GeoPackage (*.gpkg)"},
     {62665, "KMZ File (*.kmz)"},
     {62666, "The export was not written"},
+    {62667, "Low rate"},
+    {62668, "On target"},
+    {62669, "High rate"},
+    {62670, "Rate: high (top), on target, low (bottom)"},
+    {62671, "GPS path"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {
