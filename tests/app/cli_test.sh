@@ -149,6 +149,7 @@ check "the GeoPackage has the GPS layer" sh -c "ogrinfo -ro -so '$work/job1.gpkg
 check "--geojson writes one file a layer" sh -c \
   "'$viewer' --geojson '$work/json' '$work/job1.fdat' && [ \$(ls '$work/json' | grep -c '\.geojson\$') -eq \$(ls '$work' | grep -c '^job1.*\.shp\$') ]"
 check "--kmz writes the KMZ" sh -c "'$viewer' --kmz '$work/job1.kmz' '$work/job1.fdat' && ogrinfo -ro -so '$work/job1.kmz' | grep -q Legend"
+check "the program links no GDAL" sh -c "! ldd '$viewer' | grep -q libgdal"
 for request in "-x $work/job1.fdat" "-d $work/job1.fdat" "help"; do
   check "$request loads no GDAL" sh -c "! LD_DEBUG=libs '$viewer' $request 2>&1 | grep -q 'calling init: .*libgdal'"
 done
