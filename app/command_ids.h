@@ -17,6 +17,9 @@ inline constexpr int kAppExit = 57665;
 inline constexpr int kExportShape = 32800;
 inline constexpr int kExportXml = 32801;
 inline constexpr int kExportPdf = 32830;
+inline constexpr int kExportGeoPackage = 32831;
+inline constexpr int kExportGeoJson = 32832;
+inline constexpr int kExportKmz = 32833;
 
 // View
 inline constexpr int kShowGrid = 32771;

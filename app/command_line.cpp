@@ -77,7 +77,28 @@ int Export(const std::string& option, const std::string& job, const std::string&
   return hooks.writePdf(document, pdfOutput) ? 0 : 1;
 }
 
+int GisExport(const ProgramRequest& request) {
+  if (!EndsWithJobLogExtension(request.job)) {
+    Error("Incorrect file type", "Error !?!");
+    return 1;
+  }
+  CFdatViewerDoc document;
+  if (!document.OpenForExport(request.job)) {
+    Error(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT) + "\n" + request.job);
+    return 1;
+  }
+  return ShowExportStatus(document.ExportGis(request.gis, request.output));
+}
+
 }  // namespace
+
+std::optional<TALVO::REPORT::GisFormat> GisFormatOption(const std::string& option) {
+  using TALVO::REPORT::GisFormat;
+  if (option == "--gpkg") return GisFormat::kGeoPackage;
+  if (option == "--geojson") return GisFormat::kGeoJson;
+  if (option == "--kmz") return GisFormat::kKmz;
+  return std::nullopt;
+}
 
 std::string AbsolutePath(const std::string& path) {
   std::string full = path;
@@ -107,7 +128,7 @@ std::string AbsolutePath(const std::string& path) {
 std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string UsageText() {
-  return KFX_LoadString(IDS_COMMAND_USAGE);
+  return KFX_LoadString(IDS_COMMAND_USAGE) + "\n" + KFX_LoadString(IDS_GIS_USAGE);
 }
 
 void PrepareMasterReport(KFX_UserProfile& profile) {
@@ -128,14 +149,14 @@ void SaveMainFrameSettings(KFX_UserProfile& profile) {
 
 bool ProgramRequest::IsCommandLine() const {
   return kind == Kind::Usage || kind == Kind::ShapeExport || kind == Kind::XmlExport || kind == Kind::PdfExport ||
-         kind == Kind::Jobs || kind == Kind::BadArguments;
+         kind == Kind::Jobs || kind == Kind::BadArguments || kind == Kind::GisExport;
 }
 
 // The many-job form runs here too: its PDFs come from the desktop program,
 // one run of it a PDF (app/job_batch.h).
 bool ProgramRequest::NeedsDesktop() const {
   return kind != Kind::Usage && kind != Kind::ShapeExport && kind != Kind::XmlExport && kind != Kind::Jobs &&
-         kind != Kind::BadArguments;
+         kind != Kind::BadArguments && kind != Kind::GisExport;
 }
 
 namespace {
@@ -250,6 +271,11 @@ ProgramRequest ParseCommandLine(const std::vector<std::string>& args) {
     request.kind = Kind::PdfExport;
     request.output = args[1];
     request.job = args[2];
+  } else if (const auto gis = GisFormatOption(args.empty() ? "" : args[0]); gis && args.size() == 3) {
+    request.kind = Kind::GisExport;
+    request.gis = *gis;
+    request.output = args[1];
+    request.job = args[2];
   } else if (ParseJobsRequest(args, request)) {
     // Kind::Jobs or Kind::BadArguments
   } else {
@@ -308,6 +334,7 @@ std::optional<int> RunCommandLine(const ProgramRequest& request, const CommandLi
     case ProgramRequest::Kind::BadArguments:
       Error(request.problem + "\n\n" + UsageText());
       return 1;
+    case ProgramRequest::Kind::GisExport: return GisExport(request);
     case ProgramRequest::Kind::RegisterDesktop:
     case ProgramRequest::Kind::Shell: break;
   }

@@ -5,6 +5,9 @@
 //   -d JOB.fdat                 shapefiles beside the job log (JOB*.shp)
 //   -x JOB.fdat                 the XML export beside the job log (JOB.xml)
 //   --pdf OUT.pdf JOB.fdat      the whole report as a PDF, one sheet a page
+//   --gpkg OUT.gpkg JOB.fdat    every shapefile layer in one GeoPackage
+//   --geojson DIR JOB.fdat      one GeoJSON file per layer in DIR
+//   --kmz OUT.kmz JOB.fdat      the coverage, path and scouting as KMZ
 //   --register-desktop          registers the program with the desktop
 //   [-x] [-d] [--summary] [--pdf-dir DIR] [--season-csv FILE]
 //   [--format table|json|csv] [-j N] JOB_OR_FOLDER...
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "app/profile_settings.h"
+#include "export/gis_writer.h"
 
 class CFdatViewerDoc;
 class KFX_UserProfile;
@@ -65,11 +69,13 @@ struct ProgramRequest {
     RegisterDesktop,  // --register-desktop
     Jobs,             // the many-job form: `jobs` says what
     BadArguments,     // a many-job form that cannot run: `problem` says why
+    GisExport,        // --gpkg / --geojson / --kmz OUTPUT JOB (`gis` says which)
     Shell,            // anything else: `shell` says what
   };
   Kind kind = Kind::Shell;
   std::string job;     // the job log of an export
-  std::string output;  // the PDF of --pdf
+  std::string output;  // the PDF of --pdf, the file or folder of a GIS export
+  TALVO::REPORT::GisFormat gis = TALVO::REPORT::GisFormat::kGeoPackage;
   ShellRequest shell;  // for Kind::Shell
   JobsRequest jobs;    // for Kind::Jobs
   std::string problem; // for Kind::BadArguments, a message for the user
@@ -78,10 +84,14 @@ struct ProgramRequest {
   // Runs without a window: the usage message and the exports.
   bool IsCommandLine() const;
   // Needs the desktop program (the toolkit): the PDF (its fonts), the
-  // desktop registration and the window. The usage message and the -d and
-  // -x exports run in the program without the toolkit.
+  // desktop registration and the window. The usage message and the -d, -x,
+  // --gpkg, --geojson and --kmz exports run in the program without the
+  // toolkit.
   bool NeedsDesktop() const;
 };
+
+// The GIS export an option asks for ("--gpkg", "--geojson", "--kmz").
+std::optional<TALVO::REPORT::GisFormat> GisFormatOption(const std::string& option);
 
 // The one reading of the command line (without the program's name).
 ProgramRequest ParseCommandLine(const std::vector<std::string>& args);

@@ -46,6 +46,9 @@ void Close(T t) { t.frame->FileClose(); }
 void ExportShape(T t) { t.view->ExportShapeWithDialog(); }
 void ExportXml(T t) { t.view->ExportXmlWithDialog(); }
 void ExportPdf(T t) { t.view->ExportPdfWithDialog(); }
+void ExportGeoPackage(T t) { t.view->ExportGisWithDialog(TALVO::REPORT::GisFormat::kGeoPackage); }
+void ExportGeoJson(T t) { t.view->ExportGisWithDialog(TALVO::REPORT::GisFormat::kGeoJson); }
+void ExportKmz(T t) { t.view->ExportGisWithDialog(TALVO::REPORT::GisFormat::kKmz); }
 void Print(T t) { t.view->Print(); }
 void PrintPreview(T t) { t.view->PrintPreview(); }
 void PrintSetup(T t) { t.frame->PrintSetup(); }
@@ -97,6 +100,9 @@ const std::vector<CommandRecord> kCommands = {
   {cmd::kExportShape, IDS_ITEM_SHAPE_FILE, IDS_SHAPE_FILE, "", "", nullptr, IDS_TIP_SHAPE_FILE, ExportShape, HasReport, nullptr, false},
   {cmd::kExportXml, IDS_ITEM_XML_FILE, IDS_XML_FILE, "", "", nullptr, IDS_TIP_XML_FILE, ExportXml, HasReport, nullptr, false},
   {cmd::kExportPdf, IDS_ITEM_PDF_FILE, 0, "", "", nullptr, IDS_TIP_PDF_FILE, ExportPdf, HasReport, nullptr, false},
+  {cmd::kExportGeoPackage, IDS_EXPORT_GEOPACKAGE, 0, "", "", nullptr, IDS_TIP_EXPORT_GEOPACKAGE, ExportGeoPackage, HasReport, nullptr, false},
+  {cmd::kExportGeoJson, IDS_EXPORT_GEOJSON, 0, "", "", nullptr, IDS_TIP_EXPORT_GEOJSON, ExportGeoJson, HasReport, nullptr, false},
+  {cmd::kExportKmz, IDS_EXPORT_KMZ, 0, "", "", nullptr, IDS_TIP_EXPORT_KMZ, ExportKmz, HasReport, nullptr, false},
   {cmd::kFilePrint, IDS_ITEM_PRINT, IDS_MENU_PRINT, "", "Ctrl+P", "document-print", IDS_TIP_PRINT, Print, HasView, nullptr, false},
   {cmd::kFilePrintPreview, IDS_ITEM_PRINT_PREVIEW, IDS_MENU_PRINT_PREVIEW, "", "", "document-print-preview", IDS_TIP_PRINT_PREVIEW, PrintPreview, HasView, nullptr, false},
   {cmd::kFilePrintSetup, IDS_ITEM_PRINT_SETUP, IDS_MENU_PRINT_SETUP, "", "", nullptr, IDS_TIP_PRINT_SETUP, PrintSetup, nullptr, nullptr, false},
@@ -141,7 +147,8 @@ MenuEntry M(uint32_t textId, uint32_t stringId, std::vector<MenuEntry> entries) 
   return {K::Menu, 0, textId, stringId, std::move(entries)};
 }
 MenuEntry ExportMenu() {
-  return M(IDS_TITLE_EXPORT, IDS_MENU_EXPORT, {C(cmd::kExportShape), C(cmd::kExportXml), C(cmd::kExportPdf)});
+  return M(IDS_TITLE_EXPORT, IDS_MENU_EXPORT, {C(cmd::kExportShape), C(cmd::kExportXml), C(cmd::kExportPdf),
+                                                   C(cmd::kExportGeoPackage), C(cmd::kExportGeoJson), C(cmd::kExportKmz)});
 }
 MenuEntry HelpMenu() {
   return M(IDS_TITLE_HELP, IDS_HELP, {C(cmd::kHelpTopics), C(cmd::kContextHelp), Sep(), C(cmd::kAppAbout)});

@@ -8,6 +8,7 @@
 #include "core/program_services.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "export/gis_export.h"
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
 #include "report/report_job.h"
@@ -93,6 +94,16 @@ KFX_Status CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
   const JobSettings& settings = report_->GetSettings();
   return ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
                              settings.manualConsoleDisplay, path);
+}
+
+KFX_Status CFdatViewerDoc::ExportGis(TALVO::REPORT::GisFormat format, const std::string& output) {
+  if (!report_) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
+  ExportOptions options = TheMasterReport().GetExportOptions();
+  options.weather = ExportWeatherSetting(theProgramServices.GetConfigFile());
+  report_->SetExportOptions(options);
+  const JobSettings& settings = report_->GetSettings();
+  return ExportJobGis(format, report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
+                      settings.manualConsoleDisplay, output);
 }
 
 KFX_Status CFdatViewerDoc::ExportXML(const std::string& path) {

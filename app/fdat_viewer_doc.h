@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/status.h"
+#include "export/gis_writer.h"
 #include "report/template.h"
 
 class KFX_DrawingSurface;
@@ -50,6 +51,9 @@ class CFdatViewerDoc {
   // carries IDS_NO_GPS_FOR_XML_FILE. Show the result with ShowExportStatus.
   KFX_Status ExportShapeFiles(const std::string& path);
   KFX_Status ExportXML(const std::string& path);
+  // The GeoPackage, GeoJSON or KMZ export (export/gis_export.h), with the
+  // shapefile export's options and records.
+  KFX_Status ExportGis(TALVO::REPORT::GisFormat format, const std::string& output);
   // Appends the edited job data to the job log and opens it again. The
   // status of a save that failed says which file and why (the job log is as
   // it was); nothing is shown.

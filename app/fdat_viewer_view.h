@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/rectangular_grid.h"
+#include "export/gis_writer.h"
 #include "platform/sheet.h"
 
 class CEditFdatDataDialog;
@@ -99,10 +100,14 @@ class CFdatViewerView : public QAbstractScrollArea {
   void ExportShapeWithDialog();
   void ExportXmlWithDialog();
   void ExportPdfWithDialog();
+  // The GeoPackage and KMZ with a save dialog, the GeoJSON files with a
+  // folder dialog; asks before replacing files that exist.
+  void ExportGisWithDialog(TALVO::REPORT::GisFormat format);
   // The exports to a given path (the dialogs end here); true when written.
   bool ExportShapeTo(const std::string& path);
   bool ExportXmlTo(const std::string& path);
   bool ExportPdfTo(const std::string& path);
+  bool ExportGisTo(TALVO::REPORT::GisFormat format, const std::string& output);
 
   // ---- job data (fdat_viewer_view_edit.cpp) ----------------------------------
   // Whether the document has a job log whose data the wizard can correct.

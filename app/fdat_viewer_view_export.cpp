@@ -111,6 +111,38 @@ void CFdatViewerView::ExportXmlWithDialog() {
   ExportXmlTo(FromQt(path));
 }
 
+bool CFdatViewerView::ExportGisTo(TALVO::REPORT::GisFormat format, const std::string& output) {
+  const bool ok = ShowExportStatus(RunBusy([&] { return document_->ExportGis(format, output); })) == 0;
+  Status(frame_, ok ? fdat_dialogs::StringText(IDS_FILE_WRITTEN, {ToQt(output)})
+                    : fdat_dialogs::StringText(IDS_GIS_NOT_WRITTEN_STATUS));
+  return ok;
+}
+
+void CFdatViewerView::ExportGisWithDialog(TALVO::REPORT::GisFormat format) {
+  using TALVO::REPORT::GisFormat;
+  QString proposed = ToQt(document_->GetXMLFileName());
+  if (proposed.endsWith(QLatin1String(".xml"))) proposed.chop(4);
+  if (format == GisFormat::kGeoJson) {
+    // A folder: the layers' files go into it, one a layer.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, fdat_dialogs::StringText(IDS_EXPORT_GEOJSON_CAPTION), QFileInfo(proposed).absolutePath());
+    if (folder.isEmpty()) return;
+    const QDir dir(folder);
+    QStringList existing;
+    for (const QString& name : dir.entryList({QStringLiteral("*.geojson")}, QDir::Files)) existing << dir.filePath(name);
+    if (!MayReplace(this, existing)) return;
+    ExportGisTo(format, FromQt(folder));
+    return;
+  }
+  const bool kmz = format == GisFormat::kKmz;
+  const QString suffix = kmz ? QStringLiteral("kmz") : QStringLiteral("gpkg");
+  const QString path = AskSavePath(this, fdat_dialogs::StringText(kmz ? IDS_EXPORT_KMZ_CAPTION : IDS_EXPORT_GEOPACKAGE_CAPTION),
+                                   fdat_dialogs::StringText(kmz ? IDS_FILTER_KMZ : IDS_FILTER_GEOPACKAGE), suffix,
+                                   proposed + QLatin1Char('.') + suffix);
+  if (path.isEmpty() || !MayReplace(this, QFileInfo::exists(path) ? QStringList{path} : QStringList{})) return;
+  ExportGisTo(format, FromQt(path));
+}
+
 void CFdatViewerView::ExportPdfWithDialog() {
   QString proposed = ToQt(document_->GetXMLFileName());
   if (proposed.endsWith(QLatin1String(".xml"))) proposed.chop(4);

@@ -27,15 +27,27 @@ constexpr int kGpsFileBit = 5;  // file mask bits 0-4 are products 1-5
 
 struct WeatherColumn {
   const char* name;
+  const char* fullName;
+  const char* unit;
   int productDecimals;  // product layers: width 4 with these decimals
 };
 // In field mask bit order. GPS layers use width 4 with one decimal for all.
 // "Humidty" is the column name the readers of these files know; it stays.
 constexpr WeatherColumn kWeather[kWeatherColumns] = {
-    {"Temp", 2}, {"Humidty", 2}, {"DewPoint", 2}, {"BarPress", 2}, {"WndSpd", 1}, {"MaxWndSpd", 2}, {"WndDir", 2},
+    {"Temp", "temperature", "", 2},
+    {"Humidty", "relative_humidity", "%", 2},
+    {"DewPoint", "dew_point", "", 2},
+    {"BarPress", "barometric_pressure", "", 2},
+    {"WndSpd", "wind_speed", "", 1},
+    {"MaxWndSpd", "wind_gust", "", 2},
+    {"WndDir", "wind_direction", "deg", 2},
 };
 // Bits 4 to 6 hold the wind values, present only when the record says so.
 constexpr int kFirstWindColumn = 4;
+
+// The weather station's temperature, pressure and speeds come in the units
+// the station was set to, which the job log does not name: their unit is
+// left blank.
 
 // Product layer columns.
 enum { kRate, kRateCal, kBoomId, kBoomCal };
@@ -81,7 +93,7 @@ std::string Utf8FromWindows1252(std::string_view text) {
 
 // One output file and the record numbers and column indices it is written with.
 struct CoverageMapShapeFile::Layer {
-  std::unique_ptr<ShapeLayer> file;  // none: not created, or creation failed
+  std::unique_ptr<LayerSink> file;  // none: not created, or creation failed
   std::string path;
   bool tried = false;  // creation was attempted (a failure is reported once)
   // The shape files are written by an earlier product's layer, whose shapes
@@ -136,11 +148,25 @@ std::string CoverageMapShapeFile::ProductLayerPath(int index) const {
   return productLayers_[static_cast<std::size_t>(index)].path;
 }
 
-bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, int kind,
+bool CoverageMapShapeFile::CreateLayer(Layer& layer, const std::string& path, int kind, LayerRole role,
                                        const std::vector<std::string>* copies, bool tableOnly) {
   layer = Layer();
   layer.path = path;
   layer.tried = true;
+  if (sinks_) {
+    if (sinks_->Failed()) return false;
+    // The layer's name is what the shapefile's name adds to the export path.
+    const std::size_t prefix = path_.size() >= 4 ? path_.size() - 4 : path_.size();
+    const std::string name = path.substr(prefix, path.size() - prefix - 4);
+    auto sink = sinks_->Create(name, static_cast<LayerShape>(kind), role);
+    if (!sink) {
+      if (creation_.ok())
+        creation_ = KFX_Status(KFX_Status::Code::kIoError, IDS_GIS_LAYER_NOT_CREATED, {name, sinks_->Error()});
+      return false;
+    }
+    layer.file = std::move(sink);
+    return true;
+  }
   // After the first failure the export is over: nothing more is created.
   if (files_->Failed()) return false;
   auto file = std::make_unique<ShapeLayer>();
@@ -169,31 +195,32 @@ void CoverageMapShapeFile::AddWeatherFields(Layer& layer, int fileBit, bool gps)
   if (!(weatherMasks_.files & (1u << fileBit))) return;
   for (int k = 0; k < kWeatherColumns; ++k) {
     if (!(weatherMasks_.fields & (1u << k))) continue;
-    layer.weatherFields[k] = layer.file->AddField(kWeather[k].name, ShapeLayer::kReal, 4,
-                                                  gps ? 1 : kWeather[k].productDecimals);
+    const WeatherColumn& c = kWeather[k];
+    layer.weatherFields[k] =
+        layer.file->AddField({c.name, c.fullName, FieldType::kReal, 4, gps ? 1 : c.productDecimals, c.unit});
   }
 }
 
 void CoverageMapShapeFile::AddProductFields(Layer& layer, int index) {
-  ShapeLayer& f = *layer.file;
-  f.AddField("RATE", ShapeLayer::kReal, 6, 2);
-  f.AddField("RATE_CAL", ShapeLayer::kReal, 6, 2);
-  f.AddField("BOOM_ID", ShapeLayer::kInteger, 2, 0);
-  f.AddField("BOOM_CAL", ShapeLayer::kReal, 6, 2);
-  if (index == 0 && ndvi_) layer.ndviField = f.AddField("NDVI", ShapeLayer::kReal, 6, 4);
+  LayerSink& f = *layer.file;
+  f.AddField({"RATE", "rate", FieldType::kReal, 6, 2, "product unit/area unit"});
+  f.AddField({"RATE_CAL", "target_rate", FieldType::kReal, 6, 2, "product unit/area unit"});
+  f.AddField({"BOOM_ID", "section", FieldType::kInteger, 2, 0, ""});
+  f.AddField({"BOOM_CAL", "section_width", FieldType::kReal, 6, 2, "in"});
+  if (index == 0 && ndvi_) layer.ndviField = f.AddField({"NDVI", "ndvi", FieldType::kReal, 6, 4, ""});
   // Products beyond the fifth have no bit of their own in the file mask.
   if (index < kGpsFileBit) AddWeatherFields(layer, index, false);
 }
 
 void CoverageMapShapeFile::AddGpsFields(Layer& layer) {
-  ShapeLayer& f = *layer.file;
-  f.AddField("HOURS", ShapeLayer::kInteger, 2, 0);
-  f.AddField("MINUTES", ShapeLayer::kInteger, 2, 0);
-  f.AddField("SECONDS", ShapeLayer::kReal, 4, 1);
-  f.AddField("ALTITUDE", ShapeLayer::kReal, 4, 1);
-  f.AddField("SOG", ShapeLayer::kReal, 4, 1);
-  f.AddField("COG", ShapeLayer::kReal, 4, 1);
-  f.AddField("MASK", ShapeLayer::kReal, 4, 1);
+  LayerSink& f = *layer.file;
+  f.AddField({"HOURS", "hours", FieldType::kInteger, 2, 0, "h"});
+  f.AddField({"MINUTES", "minutes", FieldType::kInteger, 2, 0, "min"});
+  f.AddField({"SECONDS", "seconds", FieldType::kReal, 4, 1, "s"});
+  f.AddField({"ALTITUDE", "altitude", FieldType::kReal, 4, 1, "ft"});
+  f.AddField({"SOG", "speed_over_ground", FieldType::kReal, 4, 1, "mph"});
+  f.AddField({"COG", "course_over_ground", FieldType::kReal, 4, 1, "deg"});
+  f.AddField({"MASK", "mask", FieldType::kReal, 4, 1, ""});
   AddWeatherFields(layer, kGpsFileBit, true);
 }
 
@@ -202,11 +229,11 @@ bool CoverageMapShapeFile::Begin() {
   scout_.reset();
   creation_ = KFX_Status::Ok();
   if (path_.empty()) return false;
-  if (!files_ || files_ == ownFiles_.get()) {
+  if (!sinks_ && (!files_ || files_ == ownFiles_.get())) {
     ownFiles_ = std::make_unique<ExportFiles>();
     files_ = ownFiles_.get();
   }
-  if (!writers_) {
+  if (!writers_ && !sinks_) {
     const int lanes = ShapeWriters::LanesForThisMachine();
     if (lanes > 0) writers_ = std::make_unique<ShapeWriters>(lanes);
   }
@@ -240,7 +267,7 @@ bool CoverageMapShapeFile::Begin() {
   const std::size_t sectionCount = sections_.size();
   const uint32_t sectionBits = sectionCount >= 32 ? ~0u : (1u << sectionCount) - 1u;
   std::vector<int> shapesFrom(static_cast<std::size_t>(productCount), -1);
-  for (int i = 0; zeroRate_ && !LibraryWriting() && i < productCount; ++i) {
+  for (int i = 0; zeroRate_ && !LibraryWriting() && !sinks_ && i < productCount; ++i) {
     for (int p = 0; p < i; ++p) {
       if (shapesFrom[static_cast<std::size_t>(p)] < 0 &&
           ((products_[static_cast<std::size_t>(p)].sectionMask ^ products_[static_cast<std::size_t>(i)].sectionMask) &
@@ -256,7 +283,7 @@ bool CoverageMapShapeFile::Begin() {
     for (int j = i + 1; j < productCount; ++j)
       if (shapesFrom[static_cast<std::size_t>(j)] == i) copies.push_back(paths[static_cast<std::size_t>(j)]);
     Layer& layer = productLayers_[static_cast<std::size_t>(i)];
-    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, &copies))
+    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, LayerRole::kProduct, &copies))
       AddProductFields(layer, i);
   }
   for (int i = 0; i < productCount; ++i) {
@@ -266,11 +293,12 @@ bool CoverageMapShapeFile::Begin() {
     // Without the first layer its copies were never made: the layer writes
     // its own shapes.
     const bool copied = productLayers_[static_cast<std::size_t>(from)].file != nullptr;
-    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, nullptr, copied))
+    if (CreateLayer(layer, paths[static_cast<std::size_t>(i)], ShapeLayer::kPolygon, LayerRole::kProduct, nullptr,
+                    copied))
       AddProductFields(layer, i);
   }
 
-  if (CreateLayer(*gps_, GpsLayerPath(), ShapeLayer::kPoint))
+  if (CreateLayer(*gps_, GpsLayerPath(), ShapeLayer::kPoint, LayerRole::kGps))
     AddGpsFields(*gps_);
   else
     theProgramServices.DebugPrint("Could not create GPS Shape File.");
@@ -289,7 +317,7 @@ void CoverageMapShapeFile::WriteWeather(Layer& layer, int record) {
   // Weather changes far more slowly than records come: the same weather as
   // the record before is carried over.
   if (layer.weatherRecord == record - 1 && layer.weatherRecord >= 0 && wind == layer.weatherWind &&
-      std::memcmp(values, layer.weatherValues, sizeof values) == 0 && ShapeLayer::CanRepeat()) {
+      std::memcmp(values, layer.weatherValues, sizeof values) == 0 && layer.file->RepeatsFields()) {
     layer.file->RepeatFields(record, layer.weatherMask);
     layer.weatherRecord = record;
     return;
@@ -326,7 +354,6 @@ void CoverageMapShapeFile::AddFix() {
     // A section's polygon is built once per fix and written into every
     // product that uses the section.
     uint32_t built = 0;
-    const bool repeat = ShapeLayer::CanRepeat();
     for (std::size_t i = 0; i < productLayers_.size(); ++i) {
       Layer& layer = productLayers_[i];
       if (!layer.file) continue;
@@ -346,11 +373,11 @@ void CoverageMapShapeFile::AddFix() {
         }
         if (!swath.ready) continue;
         if (!zeroRate_ && !(product.actual > 0)) continue;
-        ShapeLayer& f = *layer.file;
+        LayerSink& f = *layer.file;
         const int record = layer.records;
         // The sections of one fix have the same rates, sensor reading and
         // weather: after the first, only the section's own columns differ.
-        const bool carried = repeat && firstRecord >= 0;
+        const bool carried = firstRecord >= 0 && f.RepeatsFields();
         if (carried) {
           f.RepeatFields(record, ~0u);
         } else {
@@ -366,6 +393,9 @@ void CoverageMapShapeFile::AddFix() {
           if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
           WriteWeather(layer, record);
         }
+        if (sinks_) f.SetRateClass(product.color == colors_.low    ? RateClass::kLow
+                                   : product.color == colors_.high ? RateClass::kHigh
+                                                                   : RateClass::kOnTarget);
         if (!layer.shapesCopied) f.WriteShape(swath.VertexCount(), swath.x, swath.y);
         ++layer.records;
       }
@@ -376,7 +406,7 @@ void CoverageMapShapeFile::AddFix() {
 
 void CoverageMapShapeFile::WriteGpsPoint() {
   if (!gps_->file || !fix_) return;
-  ShapeLayer& f = *gps_->file;
+  LayerSink& f = *gps_->file;
   const int record = gps_->records;
   // Time of day, rounded to the millisecond; a minute is never carried, so
   // 59.9995 seconds and more read as 0 in the same minute.
@@ -404,13 +434,14 @@ void CoverageMapShapeFile::AddScoutHeader(const FDAT_SCOUTHDR* header) {
   if (header) scout_ = std::make_unique<ScoutArea>();
 }
 
-CoverageMapShapeFile::Layer* CoverageMapShapeFile::ScoutLayer(Layer& layer, const char* stem, int kind) {
+CoverageMapShapeFile::Layer* CoverageMapShapeFile::ScoutLayer(Layer& layer, const char* stem, int kind,
+                                                               LayerRole role) {
   if (layer.file) return &layer;
   if (layer.tried) return nullptr;
-  if (!CreateLayer(layer, LayerPath(stem), kind)) return nullptr;
-  layer.file->AddField("NAME", ShapeLayer::kText, 30, 0);
-  layer.file->AddField("COLOR", ShapeLayer::kText, 8, 0);
-  if (kind != ShapeLayer::kPoint) layer.file->AddField("COUNT", ShapeLayer::kInteger, 8, 0);
+  if (!CreateLayer(layer, LayerPath(stem), kind, role)) return nullptr;
+  layer.file->AddField({"NAME", "name", FieldType::kText, 30, 0, ""});
+  layer.file->AddField({"COLOR", "color", FieldType::kText, 8, 0, "0xRRGGBB"});
+  if (kind != ShapeLayer::kPoint) layer.file->AddField({"COUNT", "point_count", FieldType::kInteger, 8, 0, ""});
   return &layer;
 }
 
@@ -430,7 +461,7 @@ void CoverageMapShapeFile::AddScoutPoint(const FDAT_SCOUTPOINT& point) {
   const double y = point.latitude / kRadiansPerDegree;
   switch (scoutHeader_->typeFlags & 7u) {
     case 2: {  // point: every point is a record
-      Layer* layer = ScoutLayer(*points_, "Point", ShapeLayer::kPoint);
+      Layer* layer = ScoutLayer(*points_, "Point", ShapeLayer::kPoint, LayerRole::kScoutPoints);
       if (!layer) return;
       WriteScoutAttributes(*layer, layer->records, false);
       layer->file->WritePoint(x, y);
@@ -438,7 +469,7 @@ void CoverageMapShapeFile::AddScoutPoint(const FDAT_SCOUTPOINT& point) {
       break;
     }
     case 4: {  // line: an arc from each point to the next
-      Layer* layer = ScoutLayer(*lines_, "Arc", ShapeLayer::kArc);
+      Layer* layer = ScoutLayer(*lines_, "Arc", ShapeLayer::kArc, LayerRole::kScoutLines);
       if (!layer) return;
       if (object.hasPrevious) {
         const double ax[2] = {object.previousX, x};
@@ -453,7 +484,7 @@ void CoverageMapShapeFile::AddScoutPoint(const FDAT_SCOUTPOINT& point) {
       break;
     }
     case 1: {  // area: one polygon once the header's count of points is in
-      Layer* layer = ScoutLayer(*areas_, "Poly", ShapeLayer::kPolygon);
+      Layer* layer = ScoutLayer(*areas_, "Poly", ShapeLayer::kPolygon, LayerRole::kScoutAreas);
       if (!layer || object.finished) return;
       if (!object.started) {
         object.started = true;
@@ -509,12 +540,13 @@ bool CoverageMapShapeFile::Finish() {
   CloseAll();
   swaths_.clear();
   scout_.reset();
+  if (sinks_) return !sinks_->Failed();
   if (!files_) return true;
   if (files_ == ownFiles_.get()) return ownFiles_->Commit();
   return !files_->Failed();
 }
 
-bool CoverageMapShapeFile::Failed() const { return files_ && files_->Failed(); }
+bool CoverageMapShapeFile::Failed() const { return sinks_ ? sinks_->Failed() : files_ && files_->Failed(); }
 
 coverage::WeatherExportMasks ParseWeatherSettings(std::string_view text) {
   coverage::WeatherExportMasks masks;

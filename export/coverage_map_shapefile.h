@@ -45,6 +45,7 @@
 #include "core/status.h"
 #include "coverage/coverage_map.h"
 #include "coverage/geometry.h"
+#include "export/layer_sink.h"
 
 namespace TALVO::REPORT {
 
@@ -77,6 +78,11 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   // The file set to write into (not owned); without one the map keeps a set
   // of its own, which Finish commits.
   void SetFiles(ExportFiles* files) { files_ = files; }
+  // Writes the layers into these instead of shapefiles (not owned): the
+  // same records, one sink a layer, named by what the shapefile's name adds
+  // to the export path ("GPS", the product's name, "Point", ...). No file
+  // set is used; a failure of the sinks stops the pass.
+  void SetSinks(LayerSinks* sinks) { sinks_ = sinks; }
 
   // Closes any open layers, creates the product and GPS layers and empties
   // the legend. False (nothing created) without a usable export path.
@@ -107,8 +113,8 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   // Creates a layer; records the failure and returns false. `copies`: the
   // layers that get this one's shape files (Begin); `tableOnly`: a layer
   // whose shape files another layer writes.
-  bool CreateLayer(Layer& layer, const std::string& path, int kind, const std::vector<std::string>* copies = nullptr,
-                   bool tableOnly = false);
+  bool CreateLayer(Layer& layer, const std::string& path, int kind, LayerRole role,
+                   const std::vector<std::string>* copies = nullptr, bool tableOnly = false);
   void AddProductFields(Layer& layer, int index);
   void AddGpsFields(Layer& layer);
   // The weather columns of a layer whose bit in the file mask is `fileBit`.
@@ -117,7 +123,7 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   void WriteGpsPoint();
   void WriteScoutAttributes(Layer& layer, int record, bool withCount);
   // The scouting layer of a header type, created on first use.
-  Layer* ScoutLayer(Layer& layer, const char* stem, int kind);
+  Layer* ScoutLayer(Layer& layer, const char* stem, int kind, LayerRole role);
   void CloseAll();
 
   // Declared first: the layers are closed before the threads end.
@@ -132,6 +138,7 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   std::vector<coverage::SwathState> swaths_;
   std::unique_ptr<ScoutArea> scout_;
   ExportFiles* files_ = nullptr;
+  LayerSinks* sinks_ = nullptr;
   std::unique_ptr<ExportFiles> ownFiles_;
   KFX_Status creation_;
 };

@@ -95,6 +95,11 @@ void ShapeLayer::WriteValue(int record, int field, double value, bool integer) {
     table_.WriteValue(record, field, value, integer);
 }
 
+int ShapeLayer::AddField(const FieldSpec& field) {
+  const FieldKind kind = field.type == FieldType::kText ? kText : field.type == FieldType::kInteger ? kInteger : kReal;
+  return AddField(field.name, kind, field.width, field.decimals);
+}
+
 void ShapeLayer::WriteString(int record, int field, std::string_view text) {
   if (!hasTable_ || field < 0) return;
   if (lanes_.Active())

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "export/layer_lanes.h"
+#include "export/layer_sink.h"
 #include "export/table_records.h"
 
 class ExportFiles;
@@ -37,7 +38,7 @@ namespace TALVO::REPORT {
 
 class ShapeWriters;
 
-class ShapeLayer final : private LaneShapes {
+class ShapeLayer final : public LayerSink, private LaneShapes {
  public:
   enum ShapeKind { kPoint = SHPT_POINT, kArc = SHPT_ARC, kPolygon = SHPT_POLYGON };
   enum FieldKind { kText = FTString, kInteger = FTInteger, kReal = FTDouble };
@@ -48,7 +49,7 @@ class ShapeLayer final : private LaneShapes {
   static const char kCodePage[];
 
   ShapeLayer() = default;
-  ~ShapeLayer() { Close(); }
+  ~ShapeLayer() override { Close(); }
   ShapeLayer(const ShapeLayer&) = delete;
   ShapeLayer& operator=(const ShapeLayer&) = delete;
 
@@ -67,40 +68,43 @@ class ShapeLayer final : private LaneShapes {
   // Lets the writer thread close the files after the writes given so far,
   // without waiting; Close (or the destructor) then waits for the thread.
   // Nothing may be written after it.
-  void RequestClose() { lanes_.RequestClose(); }
+  void RequestClose() override { lanes_.RequestClose(); }
   bool IsOpen() const { return open_; }
   bool HasTable() const { return hasTable_; }
   ShapeKind Kind() const { return kind_; }
 
   // The new field's index, or -1 without a table or when shapelib refuses.
   int AddField(const char* name, FieldKind kind, int width, int decimals);
-  void WriteInt(int record, int field, int value) {
+  // The field's shapefile name, type, width and decimals.
+  int AddField(const FieldSpec& field) override;
+  void WriteInt(int record, int field, int value) override {
     if (lanes_.Gathers(record, field))
       lanes_.Gather(field, value, true);
     else
       WriteValue(record, field, value, true);
   }
-  void WriteDouble(int record, int field, double value) {
+  void WriteDouble(int record, int field, double value) override {
     if (lanes_.Gathers(record, field))
       lanes_.Gather(field, value, false);
     else
       WriteValue(record, field, value, false);
   }
-  void WriteString(int record, int field, std::string_view text);
+  void WriteString(int record, int field, std::string_view text) override;
   // Gives `record` the values the record before it got from WriteInt and
   // WriteDouble, in those fields of `mask` (bit f: field f, below 32) that it
   // wrote and `record` has not written yet, without handing them over again
   // ("the same rates and weather as the section before"). Only numeric
   // fields; only where CanRepeat.
-  void RepeatFields(int record, uint32_t mask);
+  void RepeatFields(int record, uint32_t mask) override;
   static bool CanRepeat();
+  bool RepeatsFields() const override { return CanRepeat(); }
 
   // Appends a point; false when it could not be written (written on a
   // writer thread: when the layer is closed).
-  bool WritePoint(double x, double y);
+  bool WritePoint(double x, double y) override;
   // Appends a shape of the layer's kind with `count` vertices (z = 0);
   // nothing (false) when count <= 0.
-  bool WriteShape(int count, const double* x, const double* y);
+  bool WriteShape(int count, const double* x, const double* y) override;
 
  private:
   // Creates the table and side files and takes the lanes, after the shapes

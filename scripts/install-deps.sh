@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n
-  libshp-dev libtinyxml-dev libjemalloc-dev
+  libshp-dev libtinyxml-dev libjemalloc-dev libgdal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb dpkg-dev
   gdal-bin libxml2-utils hyperfine python3-shapely

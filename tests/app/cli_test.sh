@@ -150,5 +150,22 @@ printf '[Layout]\nDefault="%s"\n[Units]\nDefault=0\n' "$work/DefaultLayout.flyx"
 check "a quoted profile value is read by the program itself" "$alone" -x "$work/alone/job2.fdat"
 check "and the profile is left as it was" grep -qF "Default=\"$work/DefaultLayout.flyx\"" "$profile"
 
+# The GeoPackage, GeoJSON and KMZ exports, through the GDAL module beside
+# the program, which nothing else loads.
+cp "$(dirname "$1")/libfdat_gis.so" "$work/"
+check "--gpkg writes the GeoPackage" "$viewer" --gpkg "$work/job1.gpkg" "$work/job1.fdat"
+check "the GeoPackage has the GPS layer" sh -c "ogrinfo -ro -so '$work/job1.gpkg' GPS | grep -q 'Feature Count: [1-9]'"
+check "--geojson writes one file a layer" sh -c \
+  "'$viewer' --geojson '$work/json' '$work/job1.fdat' && [ \$(ls '$work/json' | grep -c '\.geojson\$') -eq \$(ls '$work' | grep -c '^job1.*\.shp\$') ]"
+check "--kmz writes the KMZ" sh -c "'$viewer' --kmz '$work/job1.kmz' '$work/job1.fdat' && ogrinfo -ro -so '$work/job1.kmz' | grep -q Legend"
+check "the program links no GDAL" sh -c "! ldd '$viewer' | grep -q libgdal"
+for request in "-x $work/job1.fdat" "-d $work/job1.fdat" "help"; do
+  check "$request loads no GDAL" sh -c "! LD_DEBUG=libs '$viewer' $request 2>&1 | grep -q 'calling init: .*libgdal'"
+done
+check "--gpkg loads GDAL" sh -c "LD_DEBUG=libs '$viewer' --gpkg '$work/job1.gpkg' '$work/job1.fdat' 2>&1 | grep -q 'calling init: .*libgdal'"
+expect_failure "--kmz into a missing folder" "No temporary folder can be made in" --kmz "$work/none/job1.kmz" "$work/job1.fdat"
+expect_failure_alone "--gpkg without the module says so" "exports are not available" --gpkg "$work/alone/job2.gpkg" "$work/alone/job2.fdat"
+check "and writes nothing" test ! -e "$work/alone/job2.gpkg"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
