@@ -125,6 +125,13 @@ void CFdatViewerDoc::RebuildCoverageMaps() {
 bool CFdatViewerDoc::IsMultiColorAvailable() const { return report_ && report_->IsMultiColorAvailable(); }
 bool CFdatViewerDoc::IsMultiColor() const { return report_ && report_->IsMultiColor(); }
 bool CFdatViewerDoc::IsZeroRateShown() const { return report_ && report_->IsZeroRateShown(); }
+bool CFdatViewerDoc::IsHolesShown() const { return report_ && report_->IsHolesShown(); }
+
+void CFdatViewerDoc::SetHolesShown(bool shown) {
+  if (!report_) return;
+  report_->SetHolesShown(shown);
+  RebuildCoverageMaps();
+}
 
 void CFdatViewerDoc::SetMultiColor(bool on) {
   if (!report_) return;

@@ -19,7 +19,10 @@
 #include "quality/application_quality.h"
 #include "quality/coverage_raster.h"
 #include "export/coverage_map_shapefile.h"
+#include "quality/quality_texts.h"
+#include "report/layout_loader.h"
 #include "report/report_job.h"
+#include "report/text.h"
 #include "report/template.h"
 #include <shapefil.h>
 #include "tests/support/job_builder.h"
@@ -540,5 +543,103 @@ TEST_P(QualityExactTest, RasterAreasAgreeWithTheExactUnion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, QualityExactTest, ::testing::Values(3u, 7u, 11u));
+
+// ---- the report's application quality block
+
+// The block's texts in product section `product` of a report.
+std::map<std::string, std::string> QualityBlock(const TALVO::REPORT::TEMPLATE& report, int product) {
+  std::map<std::string, std::string> texts;
+  const TALVO::REPORT::SECTION* section = report.GetProductSection(product);
+  if (!section) return texts;
+  for (const char* key : quality::kQualityKeys) {
+    auto* text = static_cast<TALVO::REPORT::TEXT*>(section->items.Find(key, TALVO::REPORT::TYPE_TEXT));
+    texts[key] = text && text->GetText() ? text->GetText() : "(none)";
+  }
+  return texts;
+}
+
+struct BlockCase {
+  const char* what;
+  bool gap;   // the three-boom pass with an enclosed strip, else two passes half a boom apart
+  int units;  // 2 metric
+  std::map<std::string, std::string> texts;
+};
+
+class QualityBlockTest : public QualityTest, public ::testing::WithParamInterface<BlockCase> {};
+
+// The default layout's block, filled by the coverage map build, in the
+// user's units: the overlap job has 1200 m² of swaths on 900 m²; the gap
+// job 780 m² with a hole of 120 m². Both apply 100 a acre against 40 logged.
+TEST_P(QualityBlockTest, TheReportShowsTheFiguresInTheUsersUnits) {
+  const BlockCase& c = GetParam();
+  if (c.gap) {
+    FieldJob job(path_, {-3, 0, 3}, 3);
+    job.Builder().Target(0, 100).Actual(0, 100);
+    job.Fix(0, 0, 0, 0);
+    job.Sections(true);
+    job.Fix(0, 0, 0, 0);
+    for (int k = 1; k <= 100; ++k) {
+      job.Fix(0, k, 0);
+      if (k == 30) job.Sections(false, 2);
+      if (k == 70) job.Sections(true, 2);
+    }
+    ASSERT_TRUE(job.Close());
+  } else {
+    FieldJob job(path_, kTwoSections, 3);
+    job.Builder().Target(0, 100).Actual(0, 100);
+    job.Pass(0, 0, 100);
+    job.Pass(3, 100, 0);
+    ASSERT_TRUE(job.Close());
+  }
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
+  report.SetUnits(c.units);
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_FALSE(report.IsQualityAnalysed());
+  TALVO::REPORT::BuildCoverageMaps(report, nullptr);
+  ASSERT_NE(report.Quality(), nullptr) << report.QualityStatus().Message();
+  EXPECT_EQ(QualityBlock(report, 0), c.texts);
+  // A clone shares the figures; loading the job again forgets them.
+  EXPECT_EQ(report.Clone()->Quality(), report.Quality());
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_EQ(report.Quality(), nullptr);
+  EXPECT_FALSE(report.IsQualityAnalysed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, QualityBlockTest,
+    ::testing::Values(BlockCase{"OverlapAcres", false, 0,
+                                {{"Quality.SwathArea", "0.3 Acres"},
+                                 {"Quality.NetArea", "0.2 Acres"},
+                                 {"Quality.Overlap", "33.3 %"},
+                                 {"Quality.Holes", "0 (0.00 Acres)"},
+                                 {"Quality.OnTarget", "100.0 %"},
+                                 {"Quality.Within10", "100.0 %"},
+                                 {"Quality.ProductUsed", "29.7 implied / 40.0 logged"}}},
+                      BlockCase{"GapHectares", true, 2,
+                                {{"Quality.SwathArea", "0.1 Hectares"},
+                                 {"Quality.NetArea", "0.1 Hectares"},
+                                 {"Quality.Overlap", "0.0 %"},
+                                 {"Quality.Holes", "1 (0.01 Hectares)"},
+                                 {"Quality.OnTarget", "100.0 %"},
+                                 {"Quality.Within10", "100.0 %"},
+                                 {"Quality.ProductUsed", "19.3 implied / 40.0 logged"}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(QualityTest, TheReportBlockOfAJobWithoutGpsReadsNotAvailable) {
+  JobBuilder b(path_);
+  b.Boom(3, 0).JobClose(1).Product("Water");
+  ASSERT_TRUE(b.Close());
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_EQ(TALVO::REPORT::BuildCoverageMaps(report, nullptr).code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(report.Quality(), nullptr);
+  EXPECT_TRUE(report.IsQualityAnalysed());
+  EXPECT_EQ(report.QualityStatus().code(), KFX_Status::Code::kNoGpsData);
+  const std::map<std::string, std::string> block = QualityBlock(report, 0);
+  ASSERT_EQ(block.size(), std::size(quality::kQualityKeys));
+  for (const auto& [key, text] : block) EXPECT_EQ(text, "N/A") << key;
+}
 
 }  // namespace
