@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialogs/dialog_texts.h"
 #include "app/fdat_viewer_doc.h"
@@ -73,6 +74,10 @@ CJobSummaryDialog::CJobSummaryDialog(const CFdatViewerDoc& document, QWidget* pa
       for (int c = 0; c < static_cast<int>(std::size(cells)); ++c) products_->setItem(i, c, Cell(cells[c], c > 0));
     }
     products_->resizeColumnsToContents();
+    // Wide enough for every column, as far as a screen allows.
+    int width = 2 * products_->frameWidth();
+    for (int c = 0; c < products_->columnCount(); ++c) width += products_->columnWidth(c);
+    products_->setMinimumWidth(std::min(width, 1400));
     layout->addWidget(products_);
 
     const quality::TimeFigures& t = figures->time;
