@@ -54,8 +54,8 @@ class TEMPLATE final : public JobReportFields {
   TEMPLATE& operator=(const TEMPLATE&) = delete;
 
   // A new report object with a deep copy of the layout and the job, the same
-  // settings and coverage map builder, the zero-rate flag clear and a fresh
-  // trace log.
+  // settings and coverage map builder, the zero-rate flag and the holes
+  // switch clear, the application figures shared and a fresh trace log.
   std::unique_ptr<TEMPLATE> Clone() const;
   // The job log path with the extension of its file name replaced by ".shp"
   // (appended when it has none).
