@@ -3,7 +3,8 @@
 // by a coverage pass over the job log at the size of the first product's map
 // picture, with the map mark (the south-west corner of the worked area), the
 // metric and English scales and the scouting legend (16 entries) written into
-// every product section, and each product's target range and applied volume.
+// every product section, and each product's target range and applied volume;
+// places the caller names (the holes) are ringed on the maps.
 
 #include <functional>
 #include <vector>
