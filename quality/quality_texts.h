@@ -31,7 +31,7 @@ std::string AreaText(double squareMetres, int units);
 std::string ShareText(double share);
 // "2 (0.05 Acres)".
 std::string HolesText(const HoleFigures& holes, int units);
-// "495.8 implied / 497.0 logged"; the logged part "N/A" with
+// "495.8 implied / 497.0 logged"; the logged figure "N/A" with
 // `manualConsoleDisplay`, as the report's applied volume.
 std::string ProductUsedText(const RateAccuracy& rates, bool manualConsoleDisplay);
 // Seconds as "1 h 05 min 09 s".
