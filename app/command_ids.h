@@ -33,6 +33,8 @@ inline constexpr int kZoomOut = 32841;
 inline constexpr int kZoomActual = 32842;
 inline constexpr int kZoomFitWidth = 32843;
 inline constexpr int kZoomFitPage = 32844;
+inline constexpr int kJobSummary = 32890;
+inline constexpr int kShowHoles = 32891;
 inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;
 

@@ -35,6 +35,7 @@ bool ReportShown(T t) { return t.view && t.view->Document()->ShowReport(); }
 bool HandOn(T t) { return t.view && t.view->Hand() != CFdatViewerView::kHandOff; }
 bool ToolbarShown(T t) { return t.frame->ToolBar()->isVisibleTo(t.frame); }
 bool StatusBarShown(T t) { return t.frame->statusBar()->isVisibleTo(t.frame); }
+bool HolesShown(T t) { return t.view && t.view->Document()->IsHolesShown(); }
 bool CanZoomIn(T t) { return t.view && t.view->Zoom() < CFdatViewerView::kMaxZoom; }
 bool CanZoomOut(T t) { return t.view && t.view->Zoom() > CFdatViewerView::kMinZoom; }
 
@@ -58,6 +59,8 @@ void Report(T t) { t.view->ToggleReport(); }
 void Hand(T t) { t.view->ToggleHand(); }
 void Single(T t) { t.view->SetMultiColor(false); }
 void Multi(T t) { t.view->SetMultiColor(true); }
+void JobSummary(T t) { t.view->ShowJobSummary(); }
+void Holes(T t) { t.view->ToggleHoles(); }
 void ZoomIn(T t) { t.view->ZoomIn(); }
 void ZoomOut(T t) { t.view->ZoomOut(); }
 void ZoomActual(T t) { t.view->SetZoom(1.0); }
@@ -113,6 +116,8 @@ const std::vector<CommandRecord> kCommands = {
   {cmd::kSingleColor, IDS_ITEM_SINGLE_COLOR, IDS_MENU_SINGLE_COLOR, "", "", nullptr, IDS_TIP_SINGLE_COLOR, Single, MultiColorAvailable, SingleColorChecked, true},
   {cmd::kMultiColor, IDS_ITEM_MULTICOLOR, IDS_MENU_MULTICOLOR, "", "", nullptr, IDS_TIP_MULTICOLOR, Multi, MultiColorAvailable, MultiColorChecked, true},
   {cmd::kCoverageColors, IDS_ITEM_COVERAGE_COLORS, IDS_MENU_COVERAGE_COLORS, "", "", nullptr, IDS_TIP_COVERAGE_COLORS, CoverageColors, nullptr, nullptr, false},
+  {cmd::kShowHoles, IDS_SHOW_HOLES, 0, "", "", nullptr, IDS_TIP_SHOW_HOLES, Holes, HasReport, HolesShown, true},
+  {cmd::kJobSummary, IDS_JOB_SUMMARY, 0, "", "", nullptr, IDS_TIP_JOB_SUMMARY, JobSummary, HasReport, nullptr, false},
   {cmd::kZoomIn, IDS_ITEM_ZOOM_IN, 0, "", "Ctrl++", "zoom-in", IDS_TIP_ZOOM_IN, ZoomIn, CanZoomIn, nullptr, false},
   {cmd::kZoomOut, IDS_ITEM_ZOOM_OUT, 0, "", "Ctrl+-", "zoom-out", IDS_TIP_ZOOM_OUT, ZoomOut, CanZoomOut, nullptr, false},
   {cmd::kZoomActual, IDS_ITEM_ZOOM_ACTUAL, 0, "", "Ctrl+0", "zoom-original", IDS_TIP_ZOOM_ACTUAL, ZoomActual, HasView, nullptr, false},
@@ -221,7 +226,8 @@ const std::vector<MenuEntry>& DocumentMenuLayout() {
          C(cmd::kFilePrintPreview), C(cmd::kFilePrintSetup), Sep(), Recent(), Sep(), C(cmd::kAppExit)}),
       M(IDS_TITLE_VIEW, IDS_MENU_VIEW,
         {M(IDS_TITLE_COVERAGE_MAP, IDS_MENU_COVERAGE_MAP,
-           {C(cmd::kSingleColor), C(cmd::kMultiColor), Sep(), C(cmd::kCoverageColors)}),
+           {C(cmd::kSingleColor), C(cmd::kMultiColor), Sep(), C(cmd::kCoverageColors), Sep(), C(cmd::kShowHoles)}),
+         C(cmd::kJobSummary),
          C(cmd::kHand), C(cmd::kShowGrid), C(cmd::kShowReport), Sep(), C(cmd::kZoomIn), C(cmd::kZoomOut),
          C(cmd::kZoomActual), C(cmd::kZoomFitWidth), C(cmd::kZoomFitPage), Sep(), C(cmd::kViewToolbar),
          C(cmd::kViewStatusBar)}),

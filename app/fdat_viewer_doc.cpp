@@ -11,6 +11,7 @@
 #include "export/gis_export.h"
 #include "export/shapefile_export.h"
 #include "export/xml_export.h"
+#include "quality/application_quality.h"
 #include "report/report_job.h"
 
 using TALVO::REPORT::TEMPLATE;
@@ -21,6 +22,15 @@ namespace {
 void ShowCoverageStatus(const KFX_Status& status) {
   if (status.MessageId() == 0) return;
   theProgramServices.ShowMessage(status.Message().c_str(), KFX_LoadString(IDS_ERROR).c_str(), KFX_MessageIcon::Error);
+}
+
+// Each product's hole outlines for the holes layers.
+std::vector<ProductHoleOutlines> HoleOutlines(const quality::JobQuality& figures) {
+  std::vector<ProductHoleOutlines> layers(figures.products.size());
+  for (std::size_t i = 0; i < figures.products.size(); ++i)
+    for (const quality::Hole& hole : figures.products[i].holes.holes)
+      layers[i].push_back({hole.ringLongitudes, hole.ringLatitudes, hole.area});
+  return layers;
 }
 
 // The platform's own check before a document opens: the path must be a file
@@ -92,8 +102,20 @@ KFX_Status CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
   options.weather = ExportWeatherSetting(theProgramServices.GetConfigFile());
   report_->SetExportOptions(options);
   const JobSettings& settings = report_->GetSettings();
+  std::vector<ProductHoleOutlines> holes;
+  if (options.holesLayer) {
+    // The figures of the opening; a document opened for an export works
+    // them out now.
+    quality::JobQuality own;
+    const quality::JobQuality* figures = report_->Quality();
+    if (!report_->IsQualityAnalysed() &&
+        quality::AnalyzeJob(report_->GetJobData(), report_->GetJobFacts(), settings.manualConsoleDisplay, {}, own)
+            .ok())
+      figures = &own;
+    if (figures) holes = HoleOutlines(*figures);
+  }
   return ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
-                             settings.manualConsoleDisplay, path);
+                             settings.manualConsoleDisplay, path, nullptr, options.holesLayer ? &holes : nullptr);
 }
 
 KFX_Status CFdatViewerDoc::ExportGis(TALVO::REPORT::GisFormat format, const std::string& output) {
@@ -137,6 +159,13 @@ void CFdatViewerDoc::RebuildCoverageMaps() {
 bool CFdatViewerDoc::IsMultiColorAvailable() const { return report_ && report_->IsMultiColorAvailable(); }
 bool CFdatViewerDoc::IsMultiColor() const { return report_ && report_->IsMultiColor(); }
 bool CFdatViewerDoc::IsZeroRateShown() const { return report_ && report_->IsZeroRateShown(); }
+bool CFdatViewerDoc::IsHolesShown() const { return report_ && report_->IsHolesShown(); }
+
+void CFdatViewerDoc::SetHolesShown(bool shown) {
+  if (!report_) return;
+  report_->SetHolesShown(shown);
+  RebuildCoverageMaps();
+}
 
 void CFdatViewerDoc::SetMultiColor(bool on) {
   if (!report_) return;

@@ -66,6 +66,10 @@ class CFdatViewerDoc {
   bool IsMultiColor() const;
   bool IsZeroRateShown() const;
   void SetZeroRateShown(bool shown);
+  // The holes of the job's coverage ringed on the maps (off when a document
+  // opens; the maps are drawn again at once).
+  bool IsHolesShown() const;
+  void SetHolesShown(bool shown);
   CoverageColors GetCoverageColors() const;
   void SetCoverageColors(const CoverageColors& colors);
   ExportOptions GetExportOptions() const;

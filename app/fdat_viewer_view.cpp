@@ -16,6 +16,7 @@
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/dialogs/dialog_texts.h"
+#include "app/dialogs/job_summary_dialog.h"
 #include "app/fdat_viewer_doc.h"
 #include "app/fdat_viewer_mdi.h"
 #include "app/pdf_report.h"
@@ -403,6 +404,13 @@ void CFdatViewerView::ToggleReport() {
 
 void CFdatViewerView::SetMultiColor(bool on) {
   document_->SetMultiColor(on);
+  UpdateAllViews(document_.get());
+}
+
+void CFdatViewerView::ShowJobSummary() { ::ShowJobSummary(this, *document_); }
+
+void CFdatViewerView::ToggleHoles() {
+  document_->SetHolesShown(!document_->IsHolesShown());
   UpdateAllViews(document_.get());
 }
 

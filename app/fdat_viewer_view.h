@@ -91,6 +91,10 @@ class CFdatViewerView : public QAbstractScrollArea {
   void ToggleGrid();
   void ToggleReport();
   void SetMultiColor(bool on);
+  // View > Job Summary: the application figures of this view's document.
+  void ShowJobSummary();
+  // View > Show Holes.
+  void ToggleHoles();
   // Switches zero-rate coverage by the check mark of `item` (the shared menu
   // item): on switches to single colour first.
   void ToggleManualConsoleDisplay(QAction* item);

@@ -21,6 +21,7 @@ void LoadReportSettings(KFX_ConfigFile& config) {
   TALVO::REPORT::ExportOptions options;
   options.zeroRate = config.GetBool("Export.ZeroRate", true, true);
   options.filter = config.GetBool("Export.Filter", true, true);
+  options.holesLayer = config.GetBool("Export.HolesLayer", false, true);
   options.weather = ExportWeatherSetting(config);
   master.SetExportOptions(options);
 }

@@ -249,4 +249,25 @@ bool CoverageMapBitmap::Finish() {
   return true;
 }
 
+void CoverageMapBitmap::MarkPlace(int product, double latitude, double longitude, double radius, KFX_Color color) {
+  if (!ready_ || !productSurface_ || product < 0 || product >= static_cast<int>(images_.size())) return;
+  KFX_Image* image = images_[static_cast<std::size_t>(product)];
+  if (!image) return;
+  const double px = plane_.EastOf(longitude) * scale_;
+  const double py = height_ - plane_.NorthOf(latitude) * scale_;
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(radius)) return;
+  if (px < -width_ || px > 2.0 * width_ || py < -height_ || py > 2.0 * height_) return;
+  const int r = TruncateToInt(std::max(4.0, std::min(radius * scale_ + 3, 1.0 * width_)));
+  const int x = TruncateToInt(px), y = TruncateToInt(py);
+  productSurface_->SelectImage(image);
+  const KFX_Brush brush = productSurface_->SelectBrush(KFX_Brush::Hollow());
+  const KFX_Pen pen = productSurface_->SelectPen(KFX_Pen::Solid(4, 0xFFFFFF));
+  productSurface_->Ellipse(x - r, y - r, x + r + 1, y + r + 1);
+  productSurface_->SelectPen(KFX_Pen::Solid(2, color));
+  productSurface_->Ellipse(x - r, y - r, x + r + 1, y + r + 1);
+  productSurface_->SelectPen(pen);
+  productSurface_->SelectBrush(brush);
+  productSurface_->SelectImage(productPlaceholder_.get());
+}
+
 }  // namespace coverage

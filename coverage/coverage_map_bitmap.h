@@ -71,6 +71,10 @@ class CoverageMapBitmap : public CoverageMap {
   void AddScoutHeader(const FDAT_SCOUTHDR* header) override;
   void AddScoutPoint(const FDAT_SCOUTPOINT& point) override;
   bool Finish() override;
+  // After Finish: rings product `product`'s image around the ground at
+  // (latitude, longitude), radians, `radius` metres wide each way (at least
+  // four pixels), in `color` with a white rim so that it shows on any fill.
+  void MarkPlace(int product, double latitude, double longitude, double radius, KFX_Color color);
 
   // Metres on the ground per printed centimetre; miles per printed inch.
   double MetricScale() const { return metricScale_; }

@@ -143,6 +143,16 @@ std::string CoverageMapShapeFile::LayerPath(std::string_view stem) const {
   return name;
 }
 
+std::string CoverageMapShapeFile::FreeLayerPath(std::string_view stem) const {
+  std::vector<std::string> used = {Lower(LayerPath("GPS")), Lower(LayerPath("Point")), Lower(LayerPath("Arc")),
+                                    Lower(LayerPath("Poly"))};
+  for (const Layer& layer : productLayers_) used.push_back(Lower(layer.path));
+  std::string path = LayerPath(stem);
+  for (int k = 2; std::find(used.begin(), used.end(), Lower(path)) != used.end(); ++k)
+    path = LayerPath(std::string(stem) + "_" + std::to_string(k));
+  return path;
+}
+
 std::string CoverageMapShapeFile::ProductLayerPath(int index) const {
   if (index < 0 || index >= static_cast<int>(productLayers_.size())) return {};
   return productLayers_[static_cast<std::size_t>(index)].path;

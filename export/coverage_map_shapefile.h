@@ -104,6 +104,9 @@ class CoverageMapShapeFile : public coverage::CoverageMap {
   // (empty when none).
   std::string ProductLayerPath(int index) const;
   std::string GpsLayerPath() const { return LayerPath("GPS"); }
+  // The name of a further layer `stem` beside the export's own: "_2",
+  // "_3", ... added while it is the name of one of them (any case).
+  std::string FreeLayerPath(std::string_view stem) const;
 
  private:
   struct Layer;

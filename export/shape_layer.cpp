@@ -135,6 +135,15 @@ bool ShapeLayer::WriteShape(int count, const double* x, const double* y) {
   return AppendShape(kind_, count, x, y);
 }
 
+bool ShapeLayer::WriteRings(int parts, const int* partStarts, int count, const double* x, const double* y) {
+  if (parts <= 0 || count <= 0 || lanes_.Active() || !shapes_ || kind_ != kPolygon) return false;
+  SHPObject* object = SHPCreateObject(SHPT_POLYGON, -1, parts, partStarts, nullptr, count, x, y, nullptr, nullptr);
+  if (!object) return false;
+  const int written = SHPWriteObject(shapes_, -1, object);
+  SHPDestroyObject(object);
+  return written >= 0;
+}
+
 bool ShapeLayer::AppendShape(int type, int count, const double* x, const double* y) {
   if (!shapes_) return false;
   if (!LibraryWriting()) {

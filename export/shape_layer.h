@@ -105,6 +105,9 @@ class ShapeLayer final : public LayerSink, private LaneShapes {
   // Appends a shape of the layer's kind with `count` vertices (z = 0);
   // nothing (false) when count <= 0.
   bool WriteShape(int count, const double* x, const double* y) override;
+  // Appends a polygon of `parts` rings, ring k starting at vertex
+  // partStarts[k]; only a layer created without writers (false otherwise).
+  bool WriteRings(int parts, const int* partStarts, int count, const double* x, const double* y);
 
  private:
   // Creates the table and side files and takes the lanes, after the shapes

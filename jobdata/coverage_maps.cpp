@@ -22,7 +22,7 @@ bool JobHasCoverageMaps(const JobModel& job) { return job.loaded && job.ProductC
 
 KFX_Status BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, const JobFacts& facts,
                                 const JobSettings& settings, const char* path, KFX_DrawingSurface* surface,
-                                DebugFile* trace) {
+                                DebugFile* trace, const MapMarkSource& marks) {
   if (!JobHasCoverageMaps(job)) return KFX_Status(KFX_Status::Code::kInvalidInput, 0);
   const int n = job.ProductCount();
   const GpsExtents& extents = facts.extents;
@@ -75,6 +75,12 @@ KFX_Status BuildJobCoverageMaps(JobReportFields& fields, const JobModel& job, co
   if (!pass.Run(path, map)) return NotDrawn();
   JobReportBinder(fields, job, facts, settings).BindCoverageResults(pass);
   if (!map.Finish()) return NotDrawn();
+  if (marks) {
+    const std::vector<std::vector<MapMark>> places = marks();
+    for (std::size_t i = 0; i < places.size() && i < static_cast<std::size_t>(n); ++i)
+      for (const MapMark& mark : places[i])
+        map.MarkPlace(static_cast<int>(i), mark.latitude, mark.longitude, mark.radius, kMapMarkColor);
+  }
 
   setAll("Map.Scale.Metric", KFX_Format("1 : %.3f", map.MetricScale()));
   setAll("Map.Scale.English", KFX_Format("1 : %.3f", map.EnglishScale()));

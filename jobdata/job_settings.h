@@ -22,6 +22,9 @@ struct ExportOptions {
 
   bool zeroRate = false;  // zero-rate shapes exported
   bool filter = false;    // boom overlap filtered
+  // A polygon layer of each product's holes beside the product layers (the
+  // settings store's "Export.HolesLayer"; off by default).
+  bool holesLayer = false;
   // The weather columns of the shapefiles and the layers that get them (the
   // settings store's "Export.WeatherSettings"; by default "FF,2F").
   coverage::WeatherExportMasks weather;

@@ -405,6 +405,8 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
   }
 
   const auto& sums = map.Sums();
+  coverage::LocalPlane plane;
+  plane.SetOrigin(result.originLatitude, result.originLongitude);
   for (std::size_t i = 0; i < coverage.size(); ++i) {
     ProductQuality q;
     q.name = std::string(FDAT_Text(job.products[i].name));
@@ -419,8 +421,19 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
     q.holes.count = holes.count;
     q.holes.totalArea = holes.totalArea;
     q.holes.largestArea = holes.largestArea;
-    for (const CoverageRaster::Region& region : holes.regions)
-      if (region.area >= options.minimumHoleArea) q.holes.holes.push_back({region.area, region.x, region.y});
+    for (const CoverageRaster::Region& region : holes.regions) {
+      if (region.area < options.minimumHoleArea) continue;
+      Hole hole{region.area, region.x, region.y, {}, {}};
+      for (const auto& ring : CoverageRaster::TraceOutline(region.runs)) {
+        std::vector<double>& longitudes = hole.ringLongitudes.emplace_back();
+        std::vector<double>& latitudes = hole.ringLatitudes.emplace_back();
+        for (const CoverageRaster::Corner& corner : ring) {
+          longitudes.push_back(plane.LongitudeOf(static_cast<double>(corner.column) * cellSize) / kRadiansPerDegree);
+          latitudes.push_back(plane.LatitudeOf(static_cast<double>(corner.row) * cellSize) / kRadiansPerDegree);
+        }
+      }
+      q.holes.holes.push_back(std::move(hole));
+    }
     RateAccuracy& r = q.rates;
     if (s.area > 0) {
       r.lowShare = s.low / s.area;

@@ -103,6 +103,11 @@ struct RateAccuracy {
 struct Hole {
   double area = 0;      // square metres
   double x = 0, y = 0;  // its centre on the local plane, metres
+  // Its outline: the raster cells' boundary (CoverageRaster::TraceOutline)
+  // in WGS84 degrees through the local plane, ring by ring, each closed:
+  // outer rings clockwise, rings around covered ground inside it
+  // counter-clockwise. Empty for a hole too large to trace.
+  std::vector<std::vector<double>> ringLongitudes, ringLatitudes;
 };
 
 struct HoleFigures {

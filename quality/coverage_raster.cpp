@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
 namespace quality {
@@ -285,7 +286,8 @@ uint64_t CoverageRaster::UnionCells(const std::vector<const CoverageRaster*>& ra
   return cells;
 }
 
-uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows) {
+uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows,
+                                    std::vector<Run>* runs) {
   struct Seed {
     int64_t column, row;
   };
@@ -342,6 +344,7 @@ uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, 
       c = wordEnd + 1;
     }
     const int64_t run = right - left + 1;
+    if (runs && !outside && runs->size() < kMaxOutlineRuns) runs->push_back({seed.row, left, right});
     cells += static_cast<uint64_t>(run);
     columns += static_cast<double>(left + right) * static_cast<double>(run) / 2;
     rows += static_cast<double>(seed.row) * static_cast<double>(run);
@@ -386,6 +389,7 @@ uint64_t CoverageRaster::FillRegion(int64_t column, int64_t row, bool& outside, 
 
 CoverageRaster::Holes CoverageRaster::FindHoles(double minimumArea) {
   Holes holes;
+  std::vector<Run> runs;
   // Visit the tiles in a fixed order, so that the same raster always gives
   // the same regions.
   std::vector<uint64_t> keys;
@@ -404,12 +408,14 @@ CoverageRaster::Holes CoverageRaster::FindHoles(double minimumArea) {
         const int64_t row = (tileRow << kTileShift) + w / kWordsPerRow;
         bool outside = false;
         double columns = 0, rows = 0;
-        const uint64_t cells = FillRegion(column, row, outside, columns, rows);
+        runs.clear();
+        const uint64_t cells = FillRegion(column, row, outside, columns, rows, &runs);
         if (outside) continue;
         const double area = static_cast<double>(cells) * CellArea();
         const double n = static_cast<double>(cells);
-        holes.regions.push_back({area, (columns / n + 0.5) * cell_, (rows / n + 0.5) * cell_});
+        holes.regions.push_back({area, (columns / n + 0.5) * cell_, (rows / n + 0.5) * cell_, {}});
         if (area < minimumArea) continue;
+        if (runs.size() < kMaxOutlineRuns) holes.regions.back().runs = runs;
         ++holes.count;
         holes.totalArea += area;
         holes.largestArea = std::max(holes.largestArea, area);
@@ -419,6 +425,110 @@ CoverageRaster::Holes CoverageRaster::FindHoles(double minimumArea) {
   std::sort(holes.regions.begin(), holes.regions.end(),
             [](const Region& a, const Region& b) { return a.area > b.area; });
   return holes;
+}
+
+std::vector<std::vector<CoverageRaster::Corner>> CoverageRaster::TraceOutline(const std::vector<Run>& runs) {
+  // Each row's runs in column order.
+  std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> rows;
+  for (const Run& run : runs) rows[run.row].push_back({run.first, run.last + 1});  // [first, end)
+  for (auto& [row, spans] : rows) std::sort(spans.begin(), spans.end());
+  const std::vector<std::pair<int64_t, int64_t>> none;
+  auto spansOf = [&](int64_t row) -> const std::vector<std::pair<int64_t, int64_t>>& {
+    auto it = rows.find(row);
+    return it == rows.end() ? none : it->second;
+  };
+  // The directed edges, region on the right: from a corner to the next.
+  struct Edge {
+    Corner from, to;
+    bool used;
+  };
+  std::vector<Edge> edges;
+  // Parts of [first, end) that `other` does not hold.
+  auto uncovered = [](int64_t first, int64_t end, const std::vector<std::pair<int64_t, int64_t>>& other,
+                      auto&& emit) {
+    int64_t c = first;
+    auto it = std::lower_bound(other.begin(), other.end(), std::make_pair(first, first),
+                               [](const auto& a, const auto& b) { return a.second <= b.first; });
+    for (; it != other.end() && it->first < end && c < end; ++it) {
+      if (it->first > c) emit(c, it->first);
+      c = std::max(c, it->second);
+    }
+    if (c < end) emit(c, end);
+  };
+  for (const auto& entry : rows) {
+    const int64_t row = entry.first;
+    for (const auto& [first, end] : entry.second) {
+      // Left side up, right side down.
+      edges.push_back({{first, row}, {first, row + 1}, false});
+      edges.push_back({{end, row + 1}, {end, row}, false});
+      // The top where the row above holds no cell: eastwards.
+      uncovered(first, end, spansOf(row + 1),
+                [&](int64_t a, int64_t b) { edges.push_back({{a, row + 1}, {b, row + 1}, false}); });
+      // The bottom where the row below holds none: westwards.
+      uncovered(first, end, spansOf(row - 1),
+                [&](int64_t a, int64_t b) { edges.push_back({{b, row}, {a, row}, false}); });
+    }
+  }
+  // Edges by the corner they leave, two at a corner where cells touch
+  // diagonally.
+  auto less = [](const Corner& a, const Corner& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; };
+  std::vector<std::size_t> order(edges.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(edges[a].from, edges[b].from); });
+  auto leaving = [&](const Corner& at) {
+    auto it = std::lower_bound(order.begin(), order.end(), at,
+                               [&](std::size_t e, const Corner& c) { return less(edges[e].from, c); });
+    return it;
+  };
+  auto direction = [](const Edge& e) {
+    return std::make_pair((e.to.column > e.from.column) - (e.to.column < e.from.column),
+                          (e.to.row > e.from.row) - (e.to.row < e.from.row));
+  };
+  std::vector<std::vector<Corner>> rings;
+  for (std::size_t start : order) {
+    if (edges[start].used) continue;
+    std::vector<Corner> ring = {edges[start].from};
+    std::size_t e = start;
+    for (;;) {
+      Edge& edge = edges[e];
+      edge.used = true;
+      const auto [dx, dy] = direction(edge);
+      // Where the outline turns, the corner is kept.
+      if (ring.size() >= 2) {
+        const Corner& a = ring[ring.size() - 2];
+        const Corner& b = ring.back();
+        const int64_t px = (b.column > a.column) - (b.column < a.column), py = (b.row > a.row) - (b.row < a.row);
+        if (px == dx && py == dy) ring.pop_back();
+      }
+      ring.push_back(edge.to);
+      if (edge.to == ring.front() && edges[start].used && e != start) break;
+      // The next edge: at a corner with two, the one turning right keeps
+      // diagonal neighbours apart.
+      std::size_t next = edges.size();
+      for (auto it = leaving(edge.to); it != order.end() && edges[*it].from == edge.to; ++it) {
+        if (edges[*it].used && *it != start) continue;
+        const auto [nx, ny] = direction(edges[*it]);
+        const bool right = dx * ny - dy * nx < 0;
+        if (next == edges.size() || right) next = *it;
+      }
+      if (next == edges.size() || next == start) break;
+      e = next;
+    }
+    // The first corner may lie on a straight stretch.
+    if (ring.size() >= 4 && ring.back() == ring.front()) {
+      const Corner& a = ring[ring.size() - 2];
+      const Corner& b = ring[0];
+      const Corner& c = ring[1];
+      const bool straight = (b.column - a.column) * (c.row - b.row) == (b.row - a.row) * (c.column - b.column);
+      if (straight) {
+        ring.erase(ring.begin());
+        ring.back() = ring.front();
+      }
+    }
+    if (ring.back() != ring.front()) ring.push_back(ring.front());
+    rings.push_back(std::move(ring));
+  }
+  return rings;
 }
 
 }  // namespace quality

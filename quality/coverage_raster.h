@@ -73,10 +73,18 @@ class CoverageRaster {
   // touches its eight neighbours) uncovered cells none of which borders
   // ground without a tile, which is outside the coverage. Regions smaller
   // than `minimumArea` square metres are slivers, not holes.
+  // One row's run of a region's cells: columns [first, last] of `row`.
+  struct Run {
+    int64_t row, first, last;
+  };
   struct Region {
     double area = 0;     // square metres
     double x = 0, y = 0; // its centre, metres on the plane
+    // A hole's cells, row run by row run (empty for a sliver, and for a hole
+    // of more than kMaxOutlineRuns runs).
+    std::vector<Run> runs;
   };
+  static constexpr std::size_t kMaxOutlineRuns = 1u << 20;
   struct Holes {
     int count = 0;
     double totalArea = 0;
@@ -86,6 +94,19 @@ class CoverageRaster {
   };
   // Afterwards every cell of every tile reads covered: call it last.
   Holes FindHoles(double minimumArea);
+
+  // The outline of the cells `runs` hold: closed rings of cell corners
+  // (column, row; the corner below and left of a cell has its numbers),
+  // each ring's first corner repeated at its end. The region is on the
+  // right going round a ring: its outer rings run clockwise (x east, y
+  // north), the rings around ground inside it that it does not hold run
+  // counter-clockwise. Corners only where the outline turns; two rings may
+  // touch at a corner, where cells touch diagonally.
+  struct Corner {
+    int64_t column, row;
+    bool operator==(const Corner&) const = default;
+  };
+  static std::vector<std::vector<Corner>> TraceOutline(const std::vector<Run>& runs);
 
   // The cell (column, row) covered; false also for a cell without a tile.
   bool IsCovered(int64_t column, int64_t row) const;
@@ -114,7 +135,10 @@ class CoverageRaster {
   // Fills the uncovered region holding the cell (column, row): its cell
   // count, and whether it reaches ground without a tile.
   // `columns` and `rows` receive the sums of the cells' column and row.
-  uint64_t FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows);
+  // `runs`, when given, receives the region's runs until it is known to be
+  // outside or passes kMaxOutlineRuns.
+  uint64_t FillRegion(int64_t column, int64_t row, bool& outside, double& columns, double& rows,
+                      std::vector<Run>* runs = nullptr);
 
   double cell_;
   double inverse_;

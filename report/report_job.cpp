@@ -1,15 +1,25 @@
 #include "report/report_job.h"
 
+#include <cmath>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "coverage/local_plane.h"
 #include "jobdata/coverage_maps.h"
 #include "jobdata/coverage_pass.h"
 #include "jobdata/job_loader.h"
 #include "jobdata/job_saver.h"
 #include "jobdata/report_binder.h"
+#include "quality/application_quality.h"
+#include "quality/quality_texts.h"
 #include "report/template.h"
 
 namespace TALVO::REPORT {
 
 bool LoadJob(TEMPLATE& report, const char* path) {
+  report.ClearQuality();
   return LoadJobLog(path, report.GetJobData(), report.GetJobFacts(), report.GetSettings(), report, &report.Trace());
 }
 
@@ -21,11 +31,61 @@ bool FeedCoverage(TEMPLATE& report, const char* path, coverage::CoverageMap& map
   return true;
 }
 
+namespace {
+
+// The rings of the holes on each product's map.
+std::vector<std::vector<MapMark>> HoleMarks(const quality::JobQuality& figures) {
+  coverage::LocalPlane plane;
+  plane.SetOrigin(figures.originLatitude, figures.originLongitude);
+  std::vector<std::vector<MapMark>> marks(figures.products.size());
+  for (std::size_t i = 0; i < figures.products.size(); ++i)
+    for (const quality::Hole& hole : figures.products[i].holes.holes)
+      marks[i].push_back({plane.LatitudeOf(hole.y), plane.LongitudeOf(hole.x), std::sqrt(hole.area / M_PI)});
+  return marks;
+}
+
+}  // namespace
+
 KFX_Status BuildCoverageMaps(TEMPLATE& report, KFX_DrawingSurface* surface) {
   const JobFacts& facts = report.GetJobFacts();
-  KFX_Status status = BuildJobCoverageMaps(report, report.GetJobData(), facts, report.GetSettings(),
-                                           facts.jobLogPath.c_str(), surface, &report.Trace());
-  if (JobHasCoverageMaps(report.GetJobData())) report.SetCoverageBuilt(true);
+  const JobModel& job = report.GetJobData();
+  const JobSettings& settings = report.GetSettings();
+  // The application figures, once a job: worked out on a thread of their
+  // own while the maps' pass reads the job log, both only reading the job.
+  const bool analyse = !report.IsQualityAnalysed() && JobHasCoverageMaps(job);
+  std::shared_ptr<quality::JobQuality> figures;
+  KFX_Status analysed;
+  std::thread analysis;
+  if (analyse) {
+    figures = std::make_shared<quality::JobQuality>();
+    auto run = [&job, &facts, &settings, &figures, &analysed] {
+      analysed = quality::AnalyzeJob(job, facts, settings.manualConsoleDisplay, {}, *figures);
+    };
+    try {
+      analysis = std::thread(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had
+    }
+  }
+  bool kept = !analyse;
+  auto finishAnalysis = [&] {
+    if (analysis.joinable()) analysis.join();
+    if (!kept) report.SetQuality(analysed.ok() ? std::move(figures) : nullptr, analysed);
+    kept = true;
+  };
+  MapMarkSource marks = [&]() -> std::vector<std::vector<MapMark>> {
+    finishAnalysis();
+    const quality::JobQuality* q = report.Quality();
+    if (!report.IsHolesShown() || !q) return {};
+    return HoleMarks(*q);
+  };
+  KFX_Status status = BuildJobCoverageMaps(report, job, facts, settings, facts.jobLogPath.c_str(), surface,
+                                           &report.Trace(), marks);
+  finishAnalysis();
+  if (JobHasCoverageMaps(job)) {
+    quality::BindQualityFields(report, report.Quality(), settings);
+    report.SetCoverageBuilt(true);
+  }
   return status;
 }
 

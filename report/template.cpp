@@ -87,6 +87,9 @@ std::unique_ptr<TEMPLATE> TEMPLATE::Clone() const {
   copy->pageCount_ = pageCount_;
   copy->built_ = built_;
   copy->coverageBuilder_ = coverageBuilder_;
+  copy->quality_ = quality_;
+  copy->qualityStatus_ = qualityStatus_;
+  copy->qualityAnalysed_ = qualityAnalysed_;
   return copy;
 }
 
@@ -189,6 +192,24 @@ void TEMPLATE::BuildCoverageMapsForCount(KFX_DrawingSurface* surface) {
   if (!coverageBuilder_) return;
   KFX_Status status = coverageBuilder_(*this, surface);
   if (status.MessageId() != 0) coverageStatus_ = std::move(status);
+}
+
+void TEMPLATE::SetHolesShown(bool shown) {
+  if (shown == holesShown_) return;
+  holesShown_ = shown;
+  built_ = false;
+}
+
+void TEMPLATE::SetQuality(std::shared_ptr<const quality::JobQuality> figures, KFX_Status status) {
+  quality_ = std::move(figures);
+  qualityStatus_ = std::move(status);
+  qualityAnalysed_ = true;
+}
+
+void TEMPLATE::ClearQuality() {
+  quality_.reset();
+  qualityStatus_ = KFX_Status::Ok();
+  qualityAnalysed_ = false;
 }
 
 KFX_Status TEMPLATE::TakeCoverageStatus() { return std::exchange(coverageStatus_, KFX_Status::Ok()); }

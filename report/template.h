@@ -29,6 +29,7 @@
 #include "jobdata/job_model.h"
 #include "jobdata/job_settings.h"
 #include "jobdata/report_fields.h"
+#include "quality/application_quality.h"
 #include "report/font.h"
 #include "report/image.h"
 #include "report/line.h"
@@ -53,8 +54,8 @@ class TEMPLATE final : public JobReportFields {
   TEMPLATE& operator=(const TEMPLATE&) = delete;
 
   // A new report object with a deep copy of the layout and the job, the same
-  // settings and coverage map builder, the zero-rate flag clear and a fresh
-  // trace log.
+  // settings and coverage map builder, the zero-rate flag and the holes
+  // switch clear, the application figures shared and a fresh trace log.
   std::unique_ptr<TEMPLATE> Clone() const;
   // The job log path with the extension of its file name replaced by ".shp"
   // (appended when it has none).
@@ -117,6 +118,21 @@ class TEMPLATE final : public JobReportFields {
   // What the last build run by a page count had to tell the user (a status
   // with a message), once; ok when there is nothing.
   KFX_Status TakeCoverageStatus();
+  // Holes marked on the maps (off in a new document); changing it clears
+  // the maps.
+  bool IsHolesShown() const { return holesShown_; }
+  void SetHolesShown(bool shown);
+
+  // ---- application figures ------------------------------------------------
+  // The job's figures (quality/application_quality.h), worked out by the
+  // first coverage map build of the job; null until then and when the job
+  // has none (see QualityStatus: kNoGpsData without GPS data).
+  const quality::JobQuality* Quality() const { return quality_.get(); }
+  const KFX_Status& QualityStatus() const { return qualityStatus_; }
+  bool IsQualityAnalysed() const { return qualityAnalysed_; }
+  void SetQuality(std::shared_ptr<const quality::JobQuality> figures, KFX_Status status);
+  // Forgets the figures (a job loaded again).
+  void ClearQuality();
 
   // ---- job side (plain data; report/report_job.h runs the passes) --------
   bool IsChainingActive() const { return facts_.chainingActive; }
@@ -174,6 +190,11 @@ class TEMPLATE final : public JobReportFields {
   std::unique_ptr<DebugFile> trace_;
   int pageCount_ = 0;
   KFX_Status coverageStatus_;
+  bool holesShown_ = false;
+  // Shared by the clones of a report: the figures never change for a job.
+  std::shared_ptr<const quality::JobQuality> quality_;
+  KFX_Status qualityStatus_;
+  bool qualityAnalysed_ = false;
 };
 
 }  // namespace TALVO::REPORT

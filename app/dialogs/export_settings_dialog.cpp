@@ -37,6 +37,8 @@ CExportSettingsDialog::CExportSettingsDialog(KFX_ConfigFile& config, QWidget* pa
   filter_ = new QCheckBox(fdat_dialogs::StringText(IDS_FILTER_BOOM_OVERLAP));
   connect(zeroRate_, &QCheckBox::toggled, this, [this](bool on) { options_.zeroRate = on; });
   connect(filter_, &QCheckBox::toggled, this, [this](bool on) { options_.filter = on; });
+  holes_ = new QCheckBox(fdat_dialogs::StringText(IDS_EXPORT_HOLES_LAYER));
+  connect(holes_, &QCheckBox::toggled, this, [this](bool on) { options_.holesLayer = on; });
 
   auto* settings = new QGroupBox(fdat_dialogs::StringText(IDS_SETTINGS));
   auto* settingsLayout = new QVBoxLayout(settings);
@@ -44,6 +46,7 @@ CExportSettingsDialog::CExportSettingsDialog(KFX_ConfigFile& config, QWidget* pa
   settingsLayout->addWidget(Explanation(IDS_SHOW_VEHICLE_PATH_NOTE));
   settingsLayout->addWidget(filter_);
   settingsLayout->addWidget(Explanation(IDS_FILTER_BOOM_OVERLAP_NOTE));
+  settingsLayout->addWidget(holes_);
 
   weatherButton_ = new QPushButton(fdat_dialogs::StringText(IDS_EXPORT_WEATHER_SETTINGS));
   weatherButton_->setAutoDefault(false);
@@ -65,6 +68,7 @@ void CExportSettingsDialog::SetOptions(const ExportOptions& options) {
   options_ = options;
   zeroRate_->setChecked(options.zeroRate);
   filter_->setChecked(options.filter);
+  holes_->setChecked(options.holesLayer);
 }
 
 void CExportSettingsDialog::ShowWeatherSettings() { weather_->exec(); }

@@ -1,9 +1,10 @@
 #pragma once
 // CExportSettingsDialog: Options > Export Settings. The two switches of the
 // shapefile export ("Show Entire Vehicle Path": zero-rate shapes; "Filter
-// Boom Overlap") and the way to the weather export settings. The switches
-// are not stored: a change lasts until the program ends, and the next start
-// reads "Export.ZeroRate" and "Export.Filter" again. The weather settings
+// Boom Overlap"; "Export holes layer": a polygon layer of each product's
+// holes) and the way to the weather export settings. The switches are not
+// stored: a change lasts until the program ends, and the next start reads
+// "Export.ZeroRate", "Export.Filter" and "Export.HolesLayer" again. The weather settings
 // are stored by their own dialog's OK, whatever this dialog ends with.
 
 #include <QDialog>
@@ -33,6 +34,7 @@ class CExportSettingsDialog : public QDialog {
 
   QCheckBox* ZeroRateBox() const { return zeroRate_; }
   QCheckBox* FilterBox() const { return filter_; }
+  QCheckBox* HolesBox() const { return holes_; }
   QPushButton* WeatherButton() const { return weatherButton_; }
   ExportWeatherDialog& WeatherDialog() { return *weather_; }
 
@@ -40,6 +42,7 @@ class CExportSettingsDialog : public QDialog {
   ExportOptions options_;
   QCheckBox* zeroRate_;
   QCheckBox* filter_;
+  QCheckBox* holes_;
   QPushButton* weatherButton_;
   ExportWeatherDialog* weather_;  // a child of this dialog
 };

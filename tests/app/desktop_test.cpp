@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -27,6 +28,7 @@
 #include <set>
 
 #include "app/about_dialog.h"
+#include "app/dialogs/job_summary_dialog.h"
 #include "app/dialogs/layout_dialog.h"
 #include "app/dialogs/units_dialog.h"
 #include "app/command_ids.h"
@@ -43,6 +45,10 @@
 #include "platform/qt/qt_page_surface.h"
 #include "platform/recording_surface.h"
 #include "platform/sheet.h"
+#include "platform/qt/windows1252.h"
+#include "jobdata/coverage_maps.h"
+#include "quality/quality_texts.h"
+#include "report/image.h"
 #include "platform/user_profile.h"
 
 namespace {
@@ -459,6 +465,69 @@ class DesktopTest : public QObject {
     QVERIFY(frame->NewDocument(2));
     QVERIFY(!single->isEnabled() && !multi->isEnabled());
     QVERIFY(!single->isChecked() && !multi->isChecked());
+  }
+
+  // Pixels of product `product`'s coverage map in the colour of the hole rings.
+  static int HoleRingPixels(const CFdatViewerDoc& document, int product) {
+    const TALVO::REPORT::SECTION* section = document.Report()->GetProductSection(product);
+    auto* item = section ? static_cast<TALVO::REPORT::IMAGE*>(section->items.Find("Coverage.Map.Image")) : nullptr;
+    const auto* image = item ? dynamic_cast<const KFX_Image*>(item->GetBitmap()) : nullptr;
+    if (!image) return -1;
+    int count = 0;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) count += image->Pixel(x, y) == kMapMarkColor;
+    return count;
+  }
+
+  void jobSummaryAndHoles() {
+    auto frame = OpenSample();
+    QVERIFY(frame);
+    CFdatViewerDoc* document = frame->ActiveView()->Document();
+    const quality::JobQuality* figures = document->Report()->Quality();
+    QVERIFY(figures);
+    QVERIFY(!figures->products.empty());
+    QVERIFY(figures->products[0].holes.count > 0);
+
+    // The summary: a row per product with the report's texts, and the times.
+    QVERIFY(frame->Action(cmd::kJobSummary)->isEnabled());
+    QVERIFY(frame->RunCommand(cmd::kJobSummary));
+    auto* summary = frame->findChild<CJobSummaryDialog*>(QStringLiteral("jobSummary"));
+    QVERIFY(summary);
+    QVERIFY(summary->isVisible());
+    QTableWidget* products = summary->Products();
+    QVERIFY(products);
+    QCOMPARE(products->rowCount(), static_cast<int>(figures->products.size()));
+    const int units = document->Report()->GetUnits();
+    for (int i = 0; i < products->rowCount(); ++i) {
+      const quality::ProductQuality& p = figures->products[static_cast<std::size_t>(i)];
+      QCOMPARE(products->item(i, 0)->text(), KFX_FromWindows1252(p.name));
+      QCOMPARE(products->item(i, 2)->text(), KFX_FromWindows1252(quality::AreaText(p.netArea, units)));
+      QCOMPARE(products->item(i, 4)->text(), KFX_FromWindows1252(quality::HolesText(p.holes, units)));
+      QCOMPARE(products->item(i, 5)->text(), KFX_FromWindows1252(quality::ShareText(p.rates.onTargetShare)));
+    }
+    QVERIFY(summary->Times());
+    QCOMPARE(summary->Times()->item(0, 1)->text(),
+             KFX_FromWindows1252(quality::DurationText(figures->time.workingSeconds)));
+    summary->close();
+
+    // The holes: off when the document opens; on rings each product's map.
+    QAction* holes = frame->Action(cmd::kShowHoles);
+    QVERIFY(holes->isEnabled());
+    QVERIFY(!holes->isChecked());
+    QCOMPARE(HoleRingPixels(*document, 0), 0);
+    QVERIFY(frame->RunCommand(cmd::kShowHoles));
+    QVERIFY(document->IsHolesShown());
+    QVERIFY(holes->isChecked());
+    QVERIFY(HoleRingPixels(*document, 0) > 100);
+    // The figures are not worked out again for the new maps.
+    QCOMPARE(document->Report()->Quality(), figures);
+    QVERIFY(frame->RunCommand(cmd::kShowHoles));
+    QCOMPARE(HoleRingPixels(*document, 0), 0);
+    QVERIFY(messages_.messages.empty());
+
+    // A new report without a job log has no figures to show.
+    QVERIFY(frame->NewDocument(1));
+    QVERIFY(!frame->Action(cmd::kShowHoles)->isChecked());
   }
 
   void printsEverySheetAsThePdfExportDoes() {

@@ -533,6 +533,12 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.GetOptions().filter, filter);
     ClickBox(dialog.FilterBox());
     QCOMPARE(dialog.GetOptions().filter, !filter);
+    // The holes layer: off unless asked for, its own switch.
+    QVERIFY(!dialog.HolesBox()->isChecked());
+    ClickBox(dialog.HolesBox());
+    QVERIFY(dialog.GetOptions().holesLayer);
+    QCOMPARE(dialog.GetOptions().filter, !filter);
+    QCOMPARE(dialog.HolesBox()->text(), QStringLiteral("Export holes layer"));
   }
 
   void exportSettingsLabels() {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,11 @@
 #include "quality/application_quality.h"
 #include "quality/coverage_raster.h"
 #include "export/coverage_map_shapefile.h"
+#include "export/shapefile_export.h"
+#include "quality/quality_texts.h"
+#include "report/layout_loader.h"
 #include "report/report_job.h"
+#include "report/text.h"
 #include "report/template.h"
 #include <shapefil.h>
 #include "tests/support/job_builder.h"
@@ -370,6 +377,79 @@ TEST_F(QualityTest, SwathsAreTheShapefileExportsPolygons) {
   }
 }
 
+// ---- hole outlines
+
+using Corner = quality::CoverageRaster::Corner;
+using OutlineRun = quality::CoverageRaster::Run;
+
+// Twice the signed area of a closed ring (positive counter-clockwise).
+double TwiceSignedArea(const std::vector<Corner>& ring) {
+  double sum = 0;
+  for (std::size_t k = 0; k + 1 < ring.size(); ++k)
+    sum += static_cast<double>(ring[k].column * ring[k + 1].row - ring[k + 1].column * ring[k].row);
+  return sum;
+}
+
+struct OutlineCase {
+  const char* what;
+  std::vector<OutlineRun> runs;
+  std::vector<std::vector<Corner>> rings;
+};
+
+TEST(HoleOutlineTest, TheCellsBoundaryInClosedRings) {
+  const std::vector<OutlineCase> cases = {
+      {"one cell", {{0, 0, 0}}, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}}},
+      {"a 3 by 2 block", {{5, 2, 4}, {6, 2, 4}}, {{{2, 5}, {2, 7}, {5, 7}, {5, 5}, {2, 5}}}},
+      {"an L", {{0, 0, 2}, {1, 0, 0}}, {{{0, 0}, {0, 2}, {1, 2}, {1, 1}, {3, 1}, {3, 0}, {0, 0}}}},
+      // Cells touching at a corner: a ring each, meeting there.
+      {"a diagonal pair", {{0, 0, 0}, {1, 1, 1}},
+       {{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}}},
+      // A ring of cells around a covered one: the inner ring runs the other way.
+      {"a frame", {{0, 0, 2}, {1, 0, 0}, {1, 2, 2}, {2, 0, 2}},
+       {{{0, 0}, {0, 3}, {3, 3}, {3, 0}, {0, 0}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}}}},
+  };
+  for (const OutlineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<Corner>> rings = quality::CoverageRaster::TraceOutline(c.runs);
+    // Compared from each ring's lowest corner, rings in order of that.
+    for (auto& ring : rings) {
+      ring.pop_back();
+      auto lowest = std::min_element(ring.begin(), ring.end(), [](const Corner& a, const Corner& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+      });
+      std::rotate(ring.begin(), lowest, ring.end());
+      ring.push_back(ring.front());
+    }
+    std::sort(rings.begin(), rings.end(), [](const auto& a, const auto& b) {
+      return a[0].row != b[0].row ? a[0].row < b[0].row : a[0].column < b[0].column;
+    });
+    EXPECT_EQ(rings, c.rings);
+    double cells = 0, area = 0;
+    for (const OutlineRun& run : c.runs) cells += static_cast<double>(run.last - run.first + 1);
+    for (const auto& ring : rings) area -= TwiceSignedArea(ring) / 2;  // clockwise outer rings
+    EXPECT_DOUBLE_EQ(area, cells);
+  }
+}
+
+// The fan's inner hole, traced: its rings hold as much ground as the hole.
+TEST(HoleOutlineTest, AHoleOfTheRasterTracesToItsArea) {
+  quality::CoverageRaster raster(0.1);
+  const int n = 36;
+  for (int k = 0; k < n; ++k) {
+    const double a0 = 2 * kPi * k / n + 0.1, a1 = 2 * kPi * (k + 1) / n + 0.1;
+    const double x[4] = {7 + 2 * std::cos(a0), 7 + 20 * std::cos(a0), 7 + 20 * std::cos(a1), 7 + 2 * std::cos(a1)};
+    const double y[4] = {5 + 2 * std::sin(a0), 5 + 20 * std::sin(a0), 5 + 20 * std::sin(a1), 5 + 2 * std::sin(a1)};
+    ASSERT_TRUE(raster.FillPolygon(x, y, 4));
+  }
+  const quality::CoverageRaster::Holes holes = raster.FindHoles(1.0);
+  ASSERT_EQ(holes.count, 1);
+  const auto rings = quality::CoverageRaster::TraceOutline(holes.regions[0].runs);
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_NEAR(-TwiceSignedArea(rings[0]) / 2 * 0.01, holes.regions[0].area, 1e-9);
+  // Corners only where it turns: far fewer than the cells along it.
+  EXPECT_LT(rings[0].size(), 400u);
+}
+
 // ---- the raster and the swath areas on their own
 
 struct QuadCase {
@@ -540,5 +620,174 @@ TEST_P(QualityExactTest, RasterAreasAgreeWithTheExactUnion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, QualityExactTest, ::testing::Values(3u, 7u, 11u));
+
+// The holes layer of the shapefile export: one polygon a hole, read back
+// with ogrinfo and shapelib, against the engine's holes.
+TEST_F(QualityTest, TheHolesLayerHoldsTheEnginesHoles) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 4;
+  options.output = path_;
+  options.records = 20000;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  quality::JobQuality q;
+  ASSERT_TRUE(quality::AnalyzeJobLog(path_.c_str(), {}, q).ok());
+  ASSERT_FALSE(q.products.empty());
+  ASSERT_GT(q.products[0].holes.count, 2);
+
+  std::vector<ProductHoleOutlines> outlines(q.products.size());
+  for (std::size_t i = 0; i < q.products.size(); ++i)
+    for (const quality::Hole& hole : q.products[i].holes.holes)
+      outlines[i].push_back({hole.ringLongitudes, hole.ringLatitudes, hole.area});
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  const std::string shp = dir_.file("job.shp");
+  ASSERT_TRUE(ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), {false, false}, false, shp, nullptr,
+                                  &outlines)
+                  .ok());
+
+  coverage::LocalPlane plane;
+  plane.SetOrigin(q.originLatitude, q.originLongitude);
+  for (std::size_t i = 0; i < q.products.size(); ++i) {
+    SCOPED_TRACE(i);
+    const quality::HoleFigures& holes = q.products[i].holes;
+    const std::string layer = dir_.file("jobHoles" + std::to_string(i + 1) + ".shp");
+    // ogrinfo: the count, and the areas of the table.
+    const std::string summary = CommandOutput("ogrinfo -ro -so -al '" + layer + "' 2>&1");
+    EXPECT_NE(summary.find("Feature Count: " + std::to_string(holes.count) + "\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Geometry: Polygon"), std::string::npos) << summary;
+    const std::string sum = CommandOutput("ogrinfo -ro -q '" + layer + "' -sql 'SELECT SUM(AREA_M2) AS TOTAL FROM jobHoles" +
+                                          std::to_string(i + 1) + "' 2>&1");
+    const std::size_t at = sum.find("TOTAL (Real) = ");
+    ASSERT_NE(at, std::string::npos) << sum;
+    EXPECT_NEAR(std::atof(sum.c_str() + at + 15), holes.totalArea, 0.01 * holes.count + 1e-6);
+    // The polygons, back on the plane, cover each hole's area.
+    SHPHandle handle = SHPOpen(layer.c_str(), "rb");
+    ASSERT_NE(handle, nullptr);
+    int count = 0;
+    SHPGetInfo(handle, &count, nullptr, nullptr, nullptr);
+    ASSERT_EQ(count, holes.count);
+    for (int k = 0; k < count; ++k) {
+      SHPObject* o = SHPReadObject(handle, k);
+      ASSERT_NE(o, nullptr);
+      double twice = 0;
+      for (int part = 0; part < o->nParts; ++part) {
+        const int first = o->panPartStart[part];
+        const int end = part + 1 < o->nParts ? o->panPartStart[part + 1] : o->nVertices;
+        for (int v = first; v + 1 < end; ++v) {
+          const double x0 = plane.EastOf(o->padfX[v] * kRadiansPerDegree), y0 = plane.NorthOf(o->padfY[v] * kRadiansPerDegree);
+          const double x1 = plane.EastOf(o->padfX[v + 1] * kRadiansPerDegree),
+                       y1 = plane.NorthOf(o->padfY[v + 1] * kRadiansPerDegree);
+          twice += x0 * y1 - x1 * y0;
+        }
+      }
+      SHPDestroyObject(o);
+      EXPECT_NEAR(-twice / 2, holes.holes[static_cast<std::size_t>(k)].area, 1e-3) << "hole " << k;
+    }
+    SHPClose(handle);
+  }
+  // Without outlines asked for, no holes layer.
+  const std::string plain = dir_.file("plain.shp");
+  ASSERT_TRUE(ExportJobShapeFiles(report.GetJobData(), report.GetJobFacts(), {false, false}, false, plain).ok());
+  EXPECT_NE(::access(dir_.file("plainHoles1.shp").c_str(), F_OK), 0);
+}
+
+// ---- the report's application quality block
+
+// The block's texts in product section `product` of a report.
+std::map<std::string, std::string> QualityBlock(const TALVO::REPORT::TEMPLATE& report, int product) {
+  std::map<std::string, std::string> texts;
+  const TALVO::REPORT::SECTION* section = report.GetProductSection(product);
+  if (!section) return texts;
+  for (const char* key : quality::kQualityKeys) {
+    auto* text = static_cast<TALVO::REPORT::TEXT*>(section->items.Find(key, TALVO::REPORT::TYPE_TEXT));
+    texts[key] = text && text->GetText() ? text->GetText() : "(none)";
+  }
+  return texts;
+}
+
+struct BlockCase {
+  const char* what;
+  bool gap;   // the three-boom pass with an enclosed strip, else two passes half a boom apart
+  int units;  // 2 metric
+  std::map<std::string, std::string> texts;
+};
+
+class QualityBlockTest : public QualityTest, public ::testing::WithParamInterface<BlockCase> {};
+
+// The default layout's block, filled by the coverage map build, in the
+// user's units: the overlap job has 1200 m² of swaths on 900 m²; the gap
+// job 780 m² with a hole of 120 m². Both apply 100 a acre against 40 logged.
+TEST_P(QualityBlockTest, TheReportShowsTheFiguresInTheUsersUnits) {
+  const BlockCase& c = GetParam();
+  if (c.gap) {
+    FieldJob job(path_, {-3, 0, 3}, 3);
+    job.Builder().Target(0, 100).Actual(0, 100);
+    job.Fix(0, 0, 0, 0);
+    job.Sections(true);
+    job.Fix(0, 0, 0, 0);
+    for (int k = 1; k <= 100; ++k) {
+      job.Fix(0, k, 0);
+      if (k == 30) job.Sections(false, 2);
+      if (k == 70) job.Sections(true, 2);
+    }
+    ASSERT_TRUE(job.Close());
+  } else {
+    FieldJob job(path_, kTwoSections, 3);
+    job.Builder().Target(0, 100).Actual(0, 100);
+    job.Pass(0, 0, 100);
+    job.Pass(3, 100, 0);
+    ASSERT_TRUE(job.Close());
+  }
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
+  report.SetUnits(c.units);
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_FALSE(report.IsQualityAnalysed());
+  TALVO::REPORT::BuildCoverageMaps(report, nullptr);
+  ASSERT_NE(report.Quality(), nullptr) << report.QualityStatus().Message();
+  EXPECT_EQ(QualityBlock(report, 0), c.texts);
+  // A clone shares the figures; loading the job again forgets them.
+  EXPECT_EQ(report.Clone()->Quality(), report.Quality());
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_EQ(report.Quality(), nullptr);
+  EXPECT_FALSE(report.IsQualityAnalysed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, QualityBlockTest,
+    ::testing::Values(BlockCase{"OverlapAcres", false, 0,
+                                {{"Quality.SwathArea", "0.3 Acres"},
+                                 {"Quality.NetArea", "0.2 Acres"},
+                                 {"Quality.Overlap", "33.3 %"},
+                                 {"Quality.Holes", "0 (0.00 Acres)"},
+                                 {"Quality.OnTarget", "100.0 %"},
+                                 {"Quality.Within10", "100.0 %"},
+                                 {"Quality.ProductUsed", "29.7 implied / 40.0 logged"}}},
+                      BlockCase{"GapHectares", true, 2,
+                                {{"Quality.SwathArea", "0.1 Hectares"},
+                                 {"Quality.NetArea", "0.1 Hectares"},
+                                 {"Quality.Overlap", "0.0 %"},
+                                 {"Quality.Holes", "1 (0.01 Hectares)"},
+                                 {"Quality.OnTarget", "100.0 %"},
+                                 {"Quality.Within10", "100.0 %"},
+                                 {"Quality.ProductUsed", "19.3 implied / 40.0 logged"}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(QualityTest, TheReportBlockOfAJobWithoutGpsReadsNotAvailable) {
+  JobBuilder b(path_);
+  b.Boom(3, 0).JobClose(1).Product("Water");
+  ASSERT_TRUE(b.Close());
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_EQ(TALVO::REPORT::BuildCoverageMaps(report, nullptr).code(), KFX_Status::Code::kNoGpsData);
+  EXPECT_EQ(report.Quality(), nullptr);
+  EXPECT_TRUE(report.IsQualityAnalysed());
+  EXPECT_EQ(report.QualityStatus().code(), KFX_Status::Code::kNoGpsData);
+  const std::map<std::string, std::string> block = QualityBlock(report, 0);
+  ASSERT_EQ(block.size(), std::size(quality::kQualityKeys));
+  for (const auto& [key, text] : block) EXPECT_EQ(text, "N/A") << key;
+}
 
 }  // namespace
