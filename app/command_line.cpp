@@ -182,6 +182,23 @@ const JobsOption kJobsOptions[] = {
        return std::string();
      }},
     {"--pdf-dir", true, [](JobsRequest& j, const std::string& v) { j.pdfFolder = v; return std::string(); }},
+    {"--gis", true,
+     [](JobsRequest& j, const std::string& v) {
+       std::size_t at = 0;
+       bool any = false;
+       while (at <= v.size()) {
+         std::size_t comma = v.find(',', at);
+         if (comma == std::string::npos) comma = v.size();
+         const std::string format = v.substr(at, comma - at);
+         if (format == "gpkg") j.gpkg = true;
+         else if (format == "geojson") j.geojson = true;
+         else if (format == "kmz") j.kmz = true;
+         else return KFX_FormatStringId(IDS_OPTION_VALUE_NOT_UNDERSTOOD, "--gis", v.c_str());
+         any = true;
+         at = comma + 1;
+       }
+       return any ? std::string() : KFX_FormatStringId(IDS_OPTION_VALUE_NOT_UNDERSTOOD, "--gis", v.c_str());
+     }},
     {"--season-csv", true, [](JobsRequest& j, const std::string& v) { j.seasonCsv = v; return std::string(); }},
     {"-j", true,
      [](JobsRequest& j, const std::string& v) {

@@ -53,10 +53,17 @@ struct JobsRequest {
   std::string pdfFolder;     // --pdf-dir: one PDF per job log, named after it
   std::string seasonCsv;     // --season-csv: one row per job and product
   int parallel = 0;          // -j: jobs at once, 0 for one a core
+  // --gis gpkg,geojson,kmz: the GIS exports beside each job log (JOB.gpkg,
+  // JOB.kmz, and the GeoJSON layers' files in the job log's folder).
+  bool gpkg = false;
+  bool geojson = false;
+  bool kmz = false;
   // Job logs and folders, as given.
   std::vector<std::string> inputs;
   // Anything to do at all (the season table counts).
-  bool HasWork() const { return xml || shape || summary || !pdfFolder.empty() || !seasonCsv.empty(); }
+  bool HasWork() const {
+    return xml || shape || summary || gpkg || geojson || kmz || !pdfFolder.empty() || !seasonCsv.empty();
+  }
 };
 
 // What the arguments ask the program to do.

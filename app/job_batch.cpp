@@ -130,6 +130,13 @@ bool RunPdf(const std::string& output, const std::string& job, std::string& mess
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && IsFile(output);
 }
 
+// The folder of a path ("." for a bare file name).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // The PDF of each job log of the run, set before the workers start.
 std::map<std::string, std::string> thePdfPaths;
 
@@ -151,7 +158,8 @@ void RunOneJob(const std::string& job, const JobsRequest& request, int threads, 
     outcome.ok = false;
     return;
   }
-  if (request.xml || request.shape || request.summary || !request.seasonCsv.empty()) {
+  if (request.xml || request.shape || request.gpkg || request.geojson || request.kmz || request.summary ||
+      !request.seasonCsv.empty()) {
     CFdatViewerDoc document;
     if (!document.OpenForExport(job)) {
       ShowError(KFX_LoadString(IDS_FAILED_TO_OPEN_DOCUMENT) + "\n" + job, "Error");
@@ -164,6 +172,18 @@ void RunOneJob(const std::string& job, const JobsRequest& request, int threads, 
       if (ShowExportStatus(document.ExportShapeFiles(output)) != 0 ||
           !IsFile(KFX_ReplaceExtension(output, "GPS.shp")))
         outcome.ok = false;
+    }
+    // The GIS exports beside the job log, as --gpkg JOB.gpkg JOB, --kmz
+    // JOB.kmz JOB and --geojson FOLDER-OF-JOB JOB write them.
+    using TALVO::REPORT::GisFormat;
+    const std::pair<bool, GisFormat> gis[] = {
+        {request.gpkg, GisFormat::kGeoPackage}, {request.geojson, GisFormat::kGeoJson}, {request.kmz, GisFormat::kKmz}};
+    for (const auto& [wanted, format] : gis) {
+      if (!wanted) continue;
+      const std::string output = format == GisFormat::kGeoPackage ? KFX_ReplaceExtension(job, ".gpkg")
+                                 : format == GisFormat::kKmz      ? KFX_ReplaceExtension(job, ".kmz")
+                                                                  : FolderOf(job);
+      if (ShowExportStatus(document.ExportGis(format, output)) != 0) outcome.ok = false;
     }
     if (request.summary || !request.seasonCsv.empty()) {
       JobSummary summary;

@@ -10,6 +10,8 @@ fdatgen=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$viewer" "$viewer-desktop" "$(dirname "$viewer")/DefaultLayout.flyx" "$work/"
+# The GIS exports' module, when it is built, beside the program as installed.
+cp "$(dirname "$viewer")/libfdat_gis.so" "$work/" 2>/dev/null || true
 viewer="$work/$(basename "$viewer")"
 unset DISPLAY WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config"
@@ -229,6 +231,39 @@ out=$("$viewer" --summary --format yaml "$season/top.fdat" 2>&1)
 check "an unknown format is refused with the usage" sh -c "[ $? -ne 0 ] && printf '%s' \"\$1\" | grep -q 'does not take the value \"yaml\"'" _ "$out"
 out=$("$viewer" -x --frobnicate "$season/top.fdat" 2>&1)
 check "an unknown option is refused" sh -c "printf '%s' \"\$1\" | grep -q 'The option --frobnicate is not understood.'" _ "$out"
+
+# The GIS exports over many job logs: each beside its job log, as the
+# one-job commands write them (the same layers, features and values; a
+# GeoPackage records when it was written, so the files are compared by what
+# GDAL reads from them).
+mkdir -p gis/a/b gis-one/a/b
+"$fdatgen" --seed 31 --records 1500 --output gis/a/first.fdat
+"$fdatgen" --seed 32 --records 1500 --products 2 --output gis/a/b/second.fdat
+cp gis/a/first.fdat gis-one/a/ && cp gis/a/b/second.fdat gis-one/a/b/
+"$viewer" --gis gpkg,geojson,kmz -j 2 gis > gis.out 2> gis.err
+check "the GIS exports of a season end with 0" test $? -eq 0
+for job in a/first a/b/second; do
+  "$viewer" --gpkg "gis-one/$job.gpkg" "gis-one/$job.fdat"
+  "$viewer" --kmz "gis-one/$job.kmz" "gis-one/$job.fdat"
+  "$viewer" --geojson "$(dirname "gis-one/$job")" "gis-one/$job.fdat"
+done
+same_gis() {
+  local file rel bad=0
+  while IFS= read -r -d '' file; do
+    rel=${file#gis-one/}
+    case "$rel" in *.fdat) continue ;; esac
+    [ -e "gis/$rel" ] || { echo "missing: gis/$rel"; bad=1; continue; }
+    cmp -s <(ogrinfo -ro -al "$file" 2>&1 | grep -v -E '^INFO: Open of|using driver') \
+           <(ogrinfo -ro -al "gis/$rel" 2>&1 | grep -v -E '^INFO: Open of|using driver') ||
+      { echo "differs: $rel"; bad=1; }
+  done < <(find gis-one -type f -print0)
+  [ "$bad" = 0 ] && [ "$(find gis -type f | wc -l)" = "$(find gis-one -type f | wc -l)" ] &&
+    [ "$(find gis -name '*.gpkg' | wc -l)" = 2 ] && [ "$(find gis -name '*.kmz' | wc -l)" = 2 ] &&
+    [ "$(find gis -name '*.geojson' | wc -l)" -ge 2 ]
+}
+check "the GIS exports are those of the one-job commands" same_gis
+out=$("$viewer" --gis shp "gis" 2>&1)
+check "a GIS format of nobody's is refused" sh -c "printf '%s' \"\$1\" | grep -q 'does not take the value \"shp\"'" _ "$out"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
