@@ -5,15 +5,18 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -82,6 +85,7 @@ void FindJobLogs(const std::string& folder, std::vector<std::string>& found) {
 
 std::string Utf8Id(uint32_t id, const std::string& a, const std::string& b = "", const std::string& c = "",
                    const std::string& d = "", const std::string& e = "");
+double Now();
 
 // The desktop program beside the program the user runs.
 std::string DesktopProgram() {
@@ -89,20 +93,71 @@ std::string DesktopProgram() {
   return KFX_DesktopProgramPathFor(program.empty() ? std::string("FdatViewer") : program);
 }
 
+// The stop signal a worker was told to stop by (0 while it was not), and the
+// desktop program it runs a PDF in (0 while none runs).
+volatile std::sig_atomic_t theWorkerStop = 0;
+volatile pid_t thePdfProcess = 0;
+
+// A worker told to stop: between jobs it ends at once (every file it wrote
+// is whole); with a PDF under way it stops the desktop program's process
+// group and ends once that is gone (RunPdf waits for it).
+void OnWorkerStop(int signal) {
+  theWorkerStop = signal;
+  const pid_t child = thePdfProcess;
+  if (child > 0) {
+    ::kill(-child, SIGTERM);
+    return;
+  }
+  ::_exit(128 + signal);
+}
+
+void SetWorkerStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnWorkerStop;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Waits for a child, EINTR or not.
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  return status;
+}
+
 // Runs the desktop program's --pdf OUTPUT JOB; its standard error comes back
-// in `messages`. True when it wrote the PDF.
+// in `messages`. True when it wrote the PDF. The desktop program runs in a
+// process group of its own, ends with this process (PR_SET_PDEATHSIG) and
+// is always waited for; a worker told to stop meanwhile stops that group
+// (SIGKILL when SIGTERM has not ended it in 3 s) and ends once it is gone.
 bool RunPdf(const std::string& output, const std::string& job, std::string& messages) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
   const std::string program = DesktopProgram();
   std::fflush(nullptr);
+  // The stop signals wait until the child is known.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &stops, &previous);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     return false;
   }
   if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(143);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::dup2(pipeEnds[1], STDERR_FILENO);
     const int devNull = ::open("/dev/null", O_WRONLY);
     if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
@@ -112,9 +167,25 @@ bool RunPdf(const std::string& output, const std::string& job, std::string& mess
     if (::write(STDERR_FILENO, text.data(), text.size()) < 0) {}
     ::_exit(127);
   }
+  ::setpgid(pid, pid);
+  thePdfProcess = pid;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ::close(pipeEnds[1]);
   char buffer[4096];
+  double stopAsked = 0;
   for (;;) {
+    if (theWorkerStop && stopAsked == 0) {
+      stopAsked = Now();
+      ::kill(-pid, SIGTERM);
+    }
+    if (stopAsked > 0 && Now() - stopAsked > 3) {
+      ::kill(-pid, SIGKILL);
+      break;
+    }
+    pollfd fd{pipeEnds[0], POLLIN, 0};
+    const int ready = ::poll(&fd, 1, theWorkerStop ? 100 : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
     const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
     if (n > 0) {
       messages.append(buffer, static_cast<std::size_t>(n));
@@ -125,8 +196,11 @@ bool RunPdf(const std::string& output, const std::string& job, std::string& mess
     }
   }
   ::close(pipeEnds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  const int status = WaitFor(pid);
+  // Whatever the desktop program left running in its group goes with it.
+  if (theWorkerStop) ::kill(-pid, SIGKILL);
+  thePdfProcess = 0;
+  if (theWorkerStop) ::_exit(128 + theWorkerStop);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && IsFile(output);
 }
 
@@ -153,6 +227,15 @@ void MakeFoldersBelow(const std::string& top, const std::string& path) {
 void RunOneJob(const std::string& job, const JobsRequest& request, int threads, JobOutcome& outcome,
                std::string& pdfMessages) {
   if (!EndsWithJobLogExtension(job)) {
+    struct stat st;
+    if (::stat(job.c_str(), &st) != 0) {
+      // Missing, a link loop, a folder that cannot be entered: the path and why.
+      const int error = errno;
+      ShowError(KFX_FormatStringId(IDS_PATH_NOT_READ, job.c_str(), KFX_Utf8ToWindows1252(std::strerror(error)).c_str()),
+                KFX_LoadString(IDS_ERROR).c_str());
+      outcome.ok = false;
+      return;
+    }
     // The same fixed caption and text as the one-job commands.
     ShowError("Incorrect file type", "Error !?!");
     outcome.ok = false;
@@ -353,7 +436,7 @@ class Progress {
     }
     if (!line.empty()) {
       Clear();
-      Write(line + "\n");
+      Write(VisibleText(line) + "\n");
     }
     Draw();
   }
@@ -390,7 +473,7 @@ class Progress {
     const int filled = total_ ? static_cast<int>(kBar * done_ / total_) : kBar;
     std::string bar = "[" + std::string(filled, '#') + std::string(kBar - filled, '-') + "] ";
     std::string text = bar + Utf8Id(IDS_JOBS_PROGRESS, std::to_string(done_), std::to_string(total_),
-                                    Clock(elapsed), left, FileNameOf(current_));
+                                    Clock(elapsed), left, VisibleText(FileNameOf(current_)));
     winsize size{};
     std::size_t columns = 80;
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
@@ -488,7 +571,7 @@ Worker StartWorker(const std::vector<std::string>& jobs, const JobsRequest& requ
     // A group of its own, so that stopping the run stops the desktop program
     // a PDF runs in as well.
     ::setpgid(0, 0);
-    SetStopHandlers(false);
+    SetWorkerStopHandlers();
     std::signal(SIGPIPE, SIG_DFL);
     // Only the parent writes to standard output.
     const int devNull = ::open("/dev/null", O_WRONLY);
@@ -554,7 +637,16 @@ int RunSingle(const std::string& job, const JobsRequest& request) {
   WriteOut(SummaryHeader(request));
   WriteOut(outcome.summary);
   std::fflush(stdout);
-  if (!pdfMessages.empty()) std::fwrite(pdfMessages.data(), 1, pdfMessages.size(), stderr);
+  if (!pdfMessages.empty()) {
+    std::string lines;
+    for (std::size_t at = 0; at < pdfMessages.size();) {
+      std::size_t eol = pdfMessages.find('\n', at);
+      if (eol == std::string::npos) eol = pdfMessages.size();
+      lines += VisibleText(pdfMessages.substr(at, eol - at)) + "\n";
+      at = eol + 1;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+  }
   const bool season = WriteSeason(request, {outcome});
   return outcome.ok && season ? 0 : 1;
 }
@@ -699,15 +791,17 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
   if (theStopSignal) {
     const int signal = theStopSignal;
     for (const Worker& w : workers) ::kill(-w.pid, SIGTERM);
+    // Each worker ends once the desktop program it runs has: wait for all.
     for (Worker& w : workers) {
       if (w.toWorker >= 0) ::close(w.toWorker);
       ::close(w.fromWorker);
-      int status = 0;
-      while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
+      WaitFor(w.pid);
     }
     progress.Finish();
     std::fflush(stdout);
-    const std::string line = Utf8Id(IDS_JOBS_CANCELLED, std::to_string(done), std::to_string(jobs.size())) + "\n";
+    const std::string line =
+        Utf8Id(IDS_JOBS_CANCELLED, std::to_string(done), std::to_string(jobs.size()), std::to_string(jobs.size() - done)) +
+        "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     SetStopHandlers(false);
     return 128 + signal;
@@ -718,18 +812,87 @@ int RunMany(const std::vector<std::string>& jobs, const std::vector<std::string>
   std::size_t failed = 0;
   for (const JobOutcome& outcome : outcomes) failed += outcome.ok ? 0 : 1;
   const bool season = WriteSeason(request, outcomes);
-  std::string report = Utf8Id(IDS_JOBS_SUMMARY, std::to_string(jobs.size()), std::to_string(jobs.size() - failed),
-                              std::to_string(failed)) +
-                       "\n";
+  std::string report =
+      (jobs.size() == 1 ? Utf8Id(IDS_JOBS_SUMMARY_ONE, std::to_string(jobs.size() - failed), std::to_string(failed))
+                        : Utf8Id(IDS_JOBS_SUMMARY, std::to_string(jobs.size()), std::to_string(jobs.size() - failed),
+                                 std::to_string(failed))) +
+      "\n";
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (outcomes[i].ok) continue;
     std::string reasons;
     for (const std::string& reason : outcomes[i].reasons) reasons += (reasons.empty() ? "" : "; ") + reason;
-    report += "  " + jobs[i] + ": " + reasons + "\n";
+    report += "  " + VisibleText(jobs[i] + ": " + reasons) + "\n";
   }
-  for (const std::string& problem : problems) report += "  " + problem + "\n";
+  for (const std::string& problem : problems) report += "  " + VisibleText(problem) + "\n";
   std::fwrite(report.data(), 1, report.size(), stderr);
   return failed == 0 && problems.empty() && season ? 0 : 1;
+}
+
+// The path a file has, for comparing two names of it: its folder resolved
+// (links, "..", the working folder), then its own name as given.
+std::string AbsolutePath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string base;
+  if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+    base = resolved;
+    std::free(resolved);
+  } else if (!folder.empty() && folder[0] == '/') {
+    base = folder;
+  } else {
+    char cwd[4096];
+    base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + folder : folder;
+  }
+  return (base == "/" ? std::string() : base) + "/" + name;
+}
+
+bool LowerEndsWith(const std::string& text, const char* end) {
+  const std::size_t n = std::strlen(end);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != end[i]) return false;
+  return true;
+}
+
+// The file of the run that the season table would replace: a job log, its
+// XML, one of its shapefiles (JOB*.shp and their .shx, .dbf, .prj, .cpg) or
+// its PDF; "" when none. The same file by device and inode when the table
+// exists, otherwise by path.
+std::string SeasonTableClash(const JobsRequest& request, const std::vector<std::string>& jobs) {
+  const std::string& table = request.seasonCsv;
+  struct stat tableStat;
+  const bool exists = ::stat(table.c_str(), &tableStat) == 0;
+  std::vector<std::string> tableNames = {AbsolutePath(table)};
+  if (exists) {
+    if (char* resolved = ::realpath(table.c_str(), nullptr)) {
+      tableNames.push_back(resolved);
+      std::free(resolved);
+    }
+  }
+  auto same = [&](const std::string& path) {
+    struct stat st;
+    if (exists && ::stat(path.c_str(), &st) == 0 && st.st_dev == tableStat.st_dev && st.st_ino == tableStat.st_ino)
+      return true;
+    const std::string absolute = AbsolutePath(path);
+    return std::find(tableNames.begin(), tableNames.end(), absolute) != tableNames.end();
+  };
+  for (const std::string& job : jobs) {
+    if (same(job)) return job;
+    if (!EndsWithJobLogExtension(job)) continue;
+    if (request.xml && same(KFX_ReplaceExtension(job, ".xml"))) return KFX_ReplaceExtension(job, ".xml");
+    const auto pdf = thePdfPaths.find(job);
+    if (pdf != thePdfPaths.end() && !pdf->second.empty() && same(pdf->second)) return pdf->second;
+    if (request.shape) {
+      const std::string stem = AbsolutePath(job.substr(0, job.size() - 5));
+      for (const std::string& name : tableNames) {
+        if (name.compare(0, stem.size(), stem) != 0 || name.find('/', stem.size()) != std::string::npos) continue;
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+          if (LowerEndsWith(name, extension)) return KFX_ReplaceExtension(job, "*") + extension;
+      }
+    }
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -788,12 +951,27 @@ int RunJobs(const JobsRequest& request) {
   std::vector<std::string> problems;
   for (const std::string& folder : emptyFolders)
     problems.push_back(Utf8Id(IDS_NO_JOB_LOGS_FOUND, folder));
-  if (!request.pdfFolder.empty() && !IsFolder(request.pdfFolder)) ::mkdir(request.pdfFolder.c_str(), 0777);
+  // Refused before any work: a season table that would replace a job log
+  // of the run or a file the run writes.
+  if (!request.seasonCsv.empty()) {
+    const std::string clash = SeasonTableClash(request, jobs);
+    if (!clash.empty()) {
+      const std::string line = VisibleText(Utf8Id(IDS_SEASON_CSV_CLASHES, request.seasonCsv, clash)) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      return 1;
+    }
+  }
+  if (!request.pdfFolder.empty() && !IsFolder(request.pdfFolder) && ::mkdir(request.pdfFolder.c_str(), 0777) != 0) {
+    const std::string line =
+        VisibleText(Utf8Id(IDS_FOLDER_NOT_MADE, request.pdfFolder, std::strerror(errno))) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+  }
   const bool folderGiven = std::any_of(request.inputs.begin(), request.inputs.end(), IsFolder);
   if (jobs.size() == 1 && !folderGiven) return RunSingle(jobs[0], request);
   if (jobs.empty()) {
     std::string report;
-    for (const std::string& problem : problems) report += problem + "\n";
+    for (const std::string& problem : problems) report += VisibleText(problem) + "\n";
     std::fwrite(report.data(), 1, report.size(), stderr);
     return 1;
   }

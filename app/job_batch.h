@@ -31,12 +31,18 @@
 // line counts the done and failed ones and lists each failure with its
 // reason. The exit status is 0 only when every job log succeeded.
 //
-// SIGINT and SIGTERM stop the run: every worker's process group gets SIGTERM
-// (the worker and the desktop program it runs), the parent waits for them and
+// SIGINT and SIGTERM stop the run: every worker's process group gets SIGTERM;
+// a worker running the desktop program (in a process group of its own) stops
+// that group, waits for it and ends; the parent waits for every worker and
 // ends with 130 (SIGINT) or 143 (SIGTERM). Every output is written through a
 // file without a name until it is whole (platform/posix/replace_file.h), so a
-// stopped job leaves no partial file; the season table is only written at
-// the end of a run that was not stopped.
+// job that was not finished may have some of its files, each one whole; the
+// season table is only written at the end of a run that was not stopped.
+//
+// Refused before any work: a season table that is a file of the run (a job
+// log, or the XML, a shapefile or the PDF the run writes), and a PDF folder
+// that cannot be made. What goes to the terminal shows control characters
+// written out (VisibleText in app/job_summary.h).
 
 #include <string>
 #include <vector>

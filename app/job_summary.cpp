@@ -140,6 +140,65 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
+std::string Utf8OfBytes(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t at = 0; at < n;) {
+    const unsigned char c = b[at];
+    std::size_t length = 0;
+    char32_t low = 0;
+    if (c < 0x80) length = 1;
+    else if (c >= 0xC2 && c <= 0xDF) length = 2, low = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, low = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, low = 0x10000;
+    bool valid = length > 0 && at + length <= n;
+    char32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (b[at + k] & 0xC0) == 0x80;
+      code = (code << 6) | (b[at + k] & 0x3F);
+    }
+    valid = valid && code >= low && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (valid) {
+      out.append(bytes, at, length);
+      at += length;
+    } else {
+      KFX_AppendWindows1252AsUtf8(out, c);
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::string VisibleText(const std::string& text) {
+  const std::string utf8 = Utf8OfBytes(text);
+  std::string out;
+  out.reserve(utf8.size());
+  char buffer[16];
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(utf8[at]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      out += buffer;
+    } else if (c == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[at + 1]) <= 0x9F) {
+      // A C1 control (U+0080 to U+009F), which some terminals obey too.
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(utf8[++at]));
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 KFX_Status SummarizeDocument(const CFdatViewerDoc& document, const std::string& jobLog, JobSummary& summary,
                              int threads) {
   summary = JobSummary();
@@ -166,7 +225,7 @@ std::string SummaryTable(const JobSummary& s) {
   const std::string na = Utf8(KFX_LoadString(IDS_SUMMARY_NO_GPS));
   std::vector<std::pair<std::string, std::string>> rows;
   const JobModel& m = s.job;
-  rows.push_back({Label(job, 0), s.jobLog});
+  rows.push_back({Label(job, 0), Utf8OfBytes(s.jobLog)});
   rows.push_back({Label(job, 1), IsoTime(m.jobClose.start)});
   rows.push_back({Label(job, 2), IsoTime(m.jobClose.end)});
   rows.push_back({Label(job, 3), Field(m.fieldInfo.name)});
@@ -195,7 +254,8 @@ std::string SummaryTable(const JobSummary& s) {
     std::size_t width = 0;
     for (const auto& line : lines) width = std::max(width, characters(line.first));
     for (const auto& line : lines)
-      out += indent + line.first + ":" + std::string(width - characters(line.first) + 2, ' ') + line.second + "\n";
+      out += indent + line.first + ":" + std::string(width - characters(line.first) + 2, ' ') +
+             VisibleText(line.second) + "\n";
   };
   emit(rows, "");
   for (std::size_t i = 0; i < m.products.size(); ++i) {
@@ -234,7 +294,7 @@ std::string SummaryJson(const JobSummary& s) {
   const bool f = s.hasFigures;
   auto fig = [f](double value) { return f ? Number(value) : std::string("null"); };
   std::string out = "{\"job\": {";
-  out += "\"job_log\": " + JsonString(s.jobLog);
+  out += "\"job_log\": " + JsonString(Utf8OfBytes(s.jobLog));
   out += ", \"start\": " + JsonTextOrNull(IsoTime(m.jobClose.start));
   out += ", \"end\": " + JsonTextOrNull(IsoTime(m.jobClose.end));
   out += ", \"field\": " + JsonString(Field(m.fieldInfo.name));
@@ -303,7 +363,7 @@ std::string SummaryCsvRows(const JobSummary& s) {
     const FDAT_PRODUCT_INFORMATION& p = s.job.products[i];
     const quality::ProductQuality* q = FiguresOf(s, i);
     auto num = [q](double value) { return q ? Number(value) : std::string(); };
-    AddRow(out, {s.jobLog, Integer(static_cast<long long>(i + 1)), Field(p.name), Number(AreaInUnits(s, p.appliedArea)),
+    AddRow(out, {Utf8OfBytes(s.jobLog), Integer(static_cast<long long>(i + 1)), Field(p.name), Number(AreaInUnits(s, p.appliedArea)),
                  Number(p.appliedVolume), num(q ? AreaInUnits(s, q->swathArea) : 0),
                  num(q ? AreaInUnits(s, q->netArea) : 0), num(q ? AreaInUnits(s, q->overlapArea) : 0),
                  num(q ? q->overlapShare * 100 : 0), q ? Integer(q->holes.count) : "", num(q ? q->holes.totalArea : 0),
@@ -332,7 +392,7 @@ std::string SeasonCsvRows(const JobSummary& s) {
   for (std::size_t i = 0; i < m.products.size(); ++i) {
     const FDAT_PRODUCT_INFORMATION& p = m.products[i];
     const quality::ProductQuality* q = FiguresOf(s, i);
-    AddRow(out, {s.jobLog, IsoTime(m.jobClose.start), IsoTime(m.jobClose.end), Field(m.fieldInfo.name),
+    AddRow(out, {Utf8OfBytes(s.jobLog), IsoTime(m.jobClose.start), IsoTime(m.jobClose.end), Field(m.fieldInfo.name),
                  Field(m.fieldInfo.crop), Field(m.customer.name), Field(m.applicator.name),
                  Field(m.applicator.licence), Integer(static_cast<long long>(i + 1)), Field(p.name),
                  Field(p.manufacturer), Field(p.epaNumber), Field(p.targetPests), Field(m.misc.tipSize),

@@ -51,3 +51,14 @@ std::string SeasonCsvRows(const JobSummary& summary);
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
+
+// Bytes as UTF-8 text: the pieces that are UTF-8 as they are, every other
+// byte as its Windows-1252 character (how the program reads an 8-bit name).
+// For paths, which are used as their bytes and need not be UTF-8.
+std::string Utf8OfBytes(const std::string& bytes);
+
+// Text for a terminal: UTF-8 (as Utf8OfBytes) with every control character
+// written out visibly, so that a name holding a line break or an escape
+// sequence neither breaks a line nor reaches the terminal: "\n", "\r",
+// "\t", otherwise "\x1b" and the like (C1 controls as "\u009b").
+std::string VisibleText(const std::string& text);

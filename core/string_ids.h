@@ -347,7 +347,7 @@ inline constexpr uint32_t IDS_NO_JOB_LOGS_FOUND = 62604;  // "No job logs (*.fda
 inline constexpr uint32_t IDS_JOB_DONE_LINE = 62605;  // "[%s/%s] done: %s (%s s)"
 inline constexpr uint32_t IDS_JOB_FAILED_LINE = 62606;  // "[%s/%s] failed: %s: %s"
 inline constexpr uint32_t IDS_JOBS_SUMMARY = 62607;  // "%s job logs: %s done, %s failed."
-inline constexpr uint32_t IDS_JOBS_CANCELLED = 62608;  // "Stopped: %s of %s job logs were done;..."
+inline constexpr uint32_t IDS_JOBS_CANCELLED = 62608;  // "Stopped: %s of %s job logs were done, %s were not..."
 inline constexpr uint32_t IDS_JOBS_PROGRESS = 62609;  // "%s/%s  %s elapsed, about %s left  %s"
 inline constexpr uint32_t IDS_SEASON_CSV_NOT_WRITTEN = 62610;  // "The season table %s cannot be written..."
 inline constexpr uint32_t IDS_JOB_PROCESS_ENDED = 62611;  // "The job's process ended with signal %s."
@@ -409,3 +409,8 @@ inline constexpr uint32_t IDS_EXPORT_HOLES_LAYER = 62644;         // "Export hol
 inline constexpr uint32_t IDS_SUMMARY_PERCENT = 62645;            // "%0.1lf %%"
 inline constexpr uint32_t IDS_TIP_JOB_SUMMARY = 62646;            // "Show the application figures of the job"
 inline constexpr uint32_t IDS_TIP_SHOW_HOLES = 62647;             // "Ring the holes in the coverage on the maps"
+// The many-job run.
+inline constexpr uint32_t IDS_SEASON_CSV_CLASHES = 62700;  // "The season table %s would replace %s, a job l..."
+inline constexpr uint32_t IDS_JOBS_SUMMARY_ONE = 62701;  // "1 job log: %s done, %s failed."
+inline constexpr uint32_t IDS_FOLDER_NOT_MADE = 62702;  // "The folder %s cannot be made: %s"
+inline constexpr uint32_t IDS_PATH_NOT_READ = 62703;  // "%s cannot be read: %s"

@@ -414,7 +414,10 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
     q.swathCount = s.swaths;
     q.swathsSkipped = s.skipped;
     q.swathArea = s.area;
-    q.netArea = coverage[i].netArea;
+    // The raster counts whole cells, so along the swaths' edges it can come
+    // out a little above the swaths' own area; the union of the swaths is
+    // never more than their sum.
+    q.netArea = std::min(coverage[i].netArea, q.swathArea);
     q.overlapArea = q.swathArea - q.netArea;
     q.overlapShare = q.netArea > 0 ? q.overlapArea / q.netArea : 0;
     const CoverageRaster::Holes& holes = coverage[i].holes;
@@ -450,6 +453,13 @@ KFX_Status Analyze(const JobModel& job, const JobFacts& facts, bool manualConsol
     r.quantityDifference = r.impliedQuantity - r.loggedVolume;
     q.workingSeconds = times.productSeconds[i];
     result.products.push_back(std::move(q));
+  }
+  // The job's union is covered by its products' swaths: bounded the same way.
+  double swathSum = 0;
+  for (const ProductQuality& q : result.products) swathSum += q.swathArea;
+  if (result.netArea > swathSum) {
+    result.netArea = swathSum;
+    if (result.time.workingSeconds > 0) result.time.workedAreaPerHour = result.netArea / result.time.workingSeconds * 3600;
   }
   return KFX_Status::Ok();
 }

@@ -331,7 +331,7 @@ constexpr StringEntry kEnglishStrings[] = {
     {62605, "[%s/%s] done: %s (%s s)"},
     {62606, "[%s/%s] failed: %s: %s"},
     {62607, "%s job logs: %s done, %s failed."},
-    {62608, "Stopped: %s of %s job logs were done; the rest were stopped and left no files behind."},
+    {62608, "Stopped: %s of %s job logs were done, %s were not finished; every file written is whole, none is partial."},
     {62609, "%s/%s  %s elapsed, about %s left  %s"},
     {62610, "The season table %s cannot be written: %s"},
     {62611, "The job's process ended with signal %s."},
@@ -391,6 +391,10 @@ constexpr StringEntry kEnglishStrings[] = {
     {62669, "High rate"},
     {62670, "Rate: high (top), on target, low (bottom)"},
     {62671, "GPS path"},
+    {62700, "The season table %s would replace %s, a job log of this run or a file the run writes; nothing was done."},
+    {62701, "1 job log: %s done, %s failed."},
+    {62702, "The folder %s cannot be made: %s"},
+    {62703, "%s cannot be read: %s"},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {

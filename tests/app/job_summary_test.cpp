@@ -133,6 +133,57 @@ TEST_F(JobSummaryTest, TextsAreUtf8AndCsvQuotesWhatItMust) {
   EXPECT_EQ(CsvField("two\r\nlines"), "\"two\r\nlines\"");
 }
 
+// A path need not be UTF-8: the outputs take its other bytes as
+// Windows-1252, as the program reads 8-bit names. Texts with line breaks
+// or escape sequences keep their escaping in JSON and CSV; the table, which
+// goes to a terminal, shows them written out.
+TEST_F(JobSummaryTest, PathsAndTextsComeOutAsUtf8AndTheTableShowsControlsVisibly) {
+  const std::string path = dir.file("caf\xE9 \x1B]0;x\x07.fdat");
+  JobBuilder b(path);
+  b.Boom(6, 0).JobClose(1).BareProduct("two\r\nlines\x1B[2J", 100, 1).Fix(42, -93);
+  ASSERT_TRUE(b.Close());
+  const JobSummary s = Summarize(path);
+  const std::string shown = dir.file("caf\xC3\xA9 ");
+  const std::string json = SummaryJson(s);
+  EXPECT_NE(json.find("\"job_log\": \"" + shown + "\\u001b]0;x\\u0007.fdat\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\": \"two\\r\\nlines\\u001b[2J\""), std::string::npos) << json;
+  const std::string rows = SeasonCsvRows(s) + SummaryCsvRows(s);
+  EXPECT_EQ(rows.find(path), std::string::npos);
+  EXPECT_EQ(rows.find(shown + "\x1B]0;x\x07.fdat,"), 0u) << rows;
+  EXPECT_NE(rows.find(",\"two\r\nlines\x1B[2J\","), std::string::npos) << rows;
+  const std::string table = SummaryTable(s);
+  EXPECT_NE(table.find(shown + "\\x1b]0;x\\x07.fdat\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("two\\r\\nlines\\x1b[2J\n"), std::string::npos) << table;
+  EXPECT_EQ(table.find('\x1B'), std::string::npos);
+  EXPECT_EQ(table.find('\r'), std::string::npos);
+}
+
+TEST(TerminalText, BytesBecomeUtf8AndControlsVisible) {
+  struct Case {
+    const char* bytes;
+    const char* utf8;
+    const char* visible;
+  };
+  const Case cases[] = {
+      {"plain/a.fdat", "plain/a.fdat", "plain/a.fdat"},
+      {"ma\xC3\xB1" "ana", "ma\xC3\xB1" "ana", "ma\xC3\xB1" "ana"},              // UTF-8 stays
+      {"ma\xF1" "ana", "ma\xC3\xB1" "ana", "ma\xC3\xB1" "ana"},                   // Windows-1252
+      {"\x80\xC3\xB1\xC3", "\xE2\x82\xAC\xC3\xB1\xC3\x83", "\xE2\x82\xAC\xC3\xB1\xC3\x83"},  // mixed, cut
+      {"\xE0\x80\xAF", "\xC3\xA0\xE2\x82\xAC\xC2\xAF", "\xC3\xA0\xE2\x82\xAC\xC2\xAF"},    // overlong
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},    // surrogate
+      {"a\nb\rc\td", "a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"x\x1B]0;PWNED\x07\x1B[2Jy", "x\x1B]0;PWNED\x07\x1B[2Jy", "x\\x1b]0;PWNED\\x07\\x1b[2Jy"},
+      {"del\x7F", "del\x7F", "del\\x7f"},
+      {"csi\xC2\x9B" "2J", "csi\xC2\x9B" "2J", "csi\\u009b2J"},                // C1 control
+      {"\x81", "\xC2\x81", "\\u0081"},                                          // unassigned in 1252
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(Utf8OfBytes(c.bytes), c.utf8);
+    EXPECT_EQ(VisibleText(c.bytes), c.visible);
+  }
+}
+
 TEST_F(JobSummaryTest, AFileThatIsNoJobLogIsRefused) {
   fdattest::WriteFile(dir.file("notes.fdat"), "not a job log at all");
   CFdatViewerDoc document;

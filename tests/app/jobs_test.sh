@@ -203,6 +203,8 @@ wait "$runner"
 status=$?
 check "a stopped run ends with 130" test "$status" -eq 130
 check "a stopped run says so, before the end" grep -q '^Stopped: \([2-9]\|[1-3][0-9]\) of 40 ' stop.err
+check "and says what is true of the files it leaves" \
+  grep -q '^Stopped: [0-9]* of 40 job logs were done, [0-9][0-9]* were not finished; every file written is whole, none is partial.$' stop.err
 check "no child stays behind" sh -c "! pgrep -P $runner >/dev/null"
 complete_outputs() {  # every XML whole; no file but the job logs and their outputs
   local xml
@@ -210,6 +212,34 @@ complete_outputs() {  # every XML whole; no file but the job logs and their outp
   ! ls stop | grep -v -E '^job[0-9]+(\.fdat|\.xml|[^.]*\.(shp|shx|dbf|prj|cpg))$'
 }
 check "every XML left is whole, and no temporary file" complete_outputs
+
+# Stopped while the desktop program writes PDFs: each worker stops its
+# desktop program and waits for it, the parent waits for the workers; no
+# desktop program of the run is left, running or dead and unreaped.
+rm -f stop/*.xml stop/*.shp stop/*.shx stop/*.dbf stop/*.prj stop/*.cpg
+"$viewer" --pdf-dir stop-pdfs -j 3 stop > /dev/null 2> stop-pdf.err &
+runner=$!
+desktops=""
+for _ in $(seq 1 600); do
+  desktops=$(pgrep -f "^$work/FdatViewer-desktop --pdf" | tr '\n' ' ')
+  [ -n "$desktops" ] && break
+  sleep 0.05
+done
+sleep 0.3
+desktops="$desktops $(pgrep -f "^$work/FdatViewer-desktop --pdf" | tr '\n' ' ')"
+kill -INT "$runner"
+wait "$runner"
+status=$?
+check "a run stopped during its PDFs ends with 130" test "$status" -eq 130
+check "desktop programs were running when it was stopped" test -n "${desktops// /}"
+left_behind() {  # any desktop program seen during the run still there, or any of the run
+  local pid
+  for pid in $desktops; do [ -e "/proc/$pid" ] && { ps -o pid,stat,args -p "$pid"; return 0; }; done
+  pgrep -f "^$work/FdatViewer-desktop" && return 0
+  return 1
+}
+check "no desktop program of the run is left, running or unreaped" test -z "$(left_behind)"
+check "no PDF half-written" sh -c '! find stop-pdfs -type f ! -name "job*.pdf" | grep -q .'
 
 # A worker killed in the middle of a job log: that one fails with the
 # reason, a new worker takes the rest.
@@ -225,6 +255,114 @@ check "a run with a killed worker ends with 1" test "$status" -eq 1
 check "the job log of the killed worker fails with the signal" \
   grep -q "^\[[0-9]*/40\] failed: stop/job[0-9]*.fdat: The job's process ended with signal 9.$" killed.err
 check "the others are done" grep -q "^40 job logs: 39 done, 1 failed.$" killed.err
+
+# A season table that would replace a file of the run is refused before any
+# work: nothing is written, the job log keeps its bytes.
+mkdir clash
+"$fdatgen" --seed 31 --records 800 --output clash/a.fdat
+"$fdatgen" --seed 32 --records 800 --output clash/b.fdat
+printf 'older' > clash/aGPS.shp
+ln -s clash/a.fdat link-to-a.fdat
+cp clash/a.fdat a.orig
+season_clash() {  # table, options...: refused, nothing written
+  local table=$1 out
+  shift
+  # Each case from the same files, whatever an earlier one did.
+  rm -rf clash-pdfs clash/a.xml
+  cp -p a.orig clash/a.fdat
+  printf 'older' > clash/aGPS.shp
+  touch -r a.orig clash/aGPS.shp
+  out=$("$viewer" "$@" --season-csv "$table" clash/a.fdat clash/a.fdat clash/b.fdat 2>&1)
+  [ $? -eq 1 ] && printf '%s' "$out" | grep -q "^The season table $table would replace .*nothing was done.$" &&
+    cmp -s clash/a.fdat a.orig && [ "$(cat clash/aGPS.shp)" = older ] &&
+    [ -z "$(find clash clash-pdfs -newer a.orig ! -type d 2>/dev/null)" ] || { printf '%s\n' "$out"; return 1; }
+}
+while IFS='|' read -r what table options; do
+  # shellcheck disable=SC2086
+  check "a season table that is $what is refused" season_clash "$table" $options
+done <<'CASES'
+a job log of the run|clash/a.fdat|--summary
+a job log by another path|./clash/../clash/a.fdat|--summary
+a link to a job log of the run|link-to-a.fdat|--summary
+the XML the run writes|clash/a.xml|-x
+one of the shapefiles the run writes|clash/aGPS.shp|-d
+one of the shapefiles by another case of its extension|clash/aPoint.DBF|-d
+a PDF the run writes|clash-pdfs/b.pdf|--pdf-dir clash-pdfs
+CASES
+"$viewer" --summary --season-csv clash/a.xml clash/a.fdat clash/b.fdat > /dev/null 2>&1
+check "the XML's name is the season table's when the run writes no XML" test -s clash/a.xml
+rm -f clash/a.xml
+
+# Names that are not UTF-8, that hold a line break or escape sequences: the
+# JSON and the season table are UTF-8 (the other bytes as Windows-1252) and
+# read back; the terminal sees every control character written out.
+mkdir names
+"$fdatgen" --seed 41 --records 800 --output $'names/caf\351.fdat'
+"$fdatgen" --seed 42 --records 800 --output $'names/new\nline.fdat'
+"$fdatgen" --seed 43 --records 800 --output $'names/x\033]0;PWNED\007\033[2Jy.fdat'
+printf 'not a job log' > $'names/bad\033[2J\r.fdat'
+"$viewer" --summary --format json --season-csv names.csv names > names.json 2> names.err
+check "a season with odd names runs, the one that is not a job log fails" test $? -eq 1
+python3 - "$work" <<'EOF2' && passes=$((passes + 1)) || failures=$((failures + 1))
+import csv, json, sys
+work = sys.argv[1]
+jobs = [json.loads(line) for line in open(f"{work}/names.json", encoding="utf-8")]
+names = sorted(j["job"]["job_log"] for j in jobs)
+want = sorted(["names/caf\u00e9.fdat", "names/new\nline.fdat", "names/x\x1b]0;PWNED\x07\x1b[2Jy.fdat"])
+assert names == want, names
+rows = list(csv.DictReader(open(f"{work}/names.csv", encoding="utf-8", newline="")))
+assert sorted(r["job_log"] for r in rows) == sorted(j["job"]["job_log"] for j in jobs for _ in j["products"])
+print("ok: names that are not UTF-8 or hold controls read back from the JSON and the season table")
+EOF2
+no_raw_controls() {  # file: no escape or bell, every line one of the program's
+  ! grep -q $'[\033\007\r]' "$1" && ! grep -v -E '^(\[[0-9]+/[0-9]+\] |  |[0-9]+ job logs?: )' "$1" | grep -q .
+}
+check "without a terminal the lines show control characters written out" no_raw_controls names.err
+check "a name's line break is shown, its line not broken" grep -q '^\[[0-9]/4\] done: names/new\\nline.fdat' names.err
+check "a name's escape sequences are shown" grep -q 'names/x\\x1b\]0;PWNED\\x07\\x1b\[2Jy.fdat' names.err
+check "the failure at the end names it written out" grep -q '^  names/bad\\x1b\[2J\\r.fdat: ' names.err
+check "a name that is not UTF-8 is shown as UTF-8" grep -q $'names/caf\303\251.fdat' names.err
+"$viewer" --summary $'names/x\033]0;PWNED\007\033[2Jy.fdat' > names-table.txt
+check "the table shows a name's escape sequences written out" \
+  sh -c "grep -q '^Job log: *names/x.x1b\]0;PWNED.x07.x1b\[2Jy.fdat$' names-table.txt && ! grep -q \$(printf '\033') names-table.txt"
+python3 - "$viewer" > names-tty.out <<'EOF2'
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "-x", "-j", "2", "names"])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+# The bar's own controls: a carriage return and the erase to the line's end.
+rest = out.replace(b"\r\x1b[K", b"").replace(b"\x1b[K", b"").replace(b"\r\n", b"\n").replace(b"\r", b"")
+sys.stdout.buffer.write(rest)
+sys.exit(1 if b"\x1b" in rest or b"\x07" in rest else 0)
+EOF2
+check "on a terminal no name's control character reaches it" test $? -eq 0
+check "on a terminal the failure is named written out" grep -q 'names/bad\\x1b\[2J\\r.fdat' names-tty.out
+
+# What cannot be done is said with its path and the system's reason.
+printf 'a file' > plain-file
+out=$("$viewer" --pdf-dir plain-file/pdfs clash/a.fdat clash/b.fdat 2>&1)
+check "a PDF folder that cannot be made says why, and nothing runs" \
+  sh -c '[ "$1" = "The folder plain-file/pdfs cannot be made: Not a directory" ]' _ "$out"
+ln -s loop loop
+out=$("$viewer" -x loop clash/b.fdat 2>&1)
+check "a link loop is named with the system's reason" \
+  sh -c 'printf "%s" "$1" | grep -q "^  loop: loop cannot be read: Too many levels of symbolic links$"' _ "$out"
+out=$("$viewer" --summary loop 2>&1)
+check "and so is one given alone" sh -c '[ "$1" = "Error: loop cannot be read: Too many levels of symbolic links" ]' _ "$out"
+mkdir one
+cp clash/b.fdat one/
+out=$("$viewer" -x -j 1 one 2>&1)
+check "one job log is counted as one" sh -c '[ "$(printf "%s" "$1" | tail -1)" = "1 job log: 1 done, 0 failed." ]' _ "$out"
 
 # The arguments: a value that does not fit and an option of nobody's.
 out=$("$viewer" --summary --format yaml "$season/top.fdat" 2>&1)

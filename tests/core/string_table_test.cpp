@@ -333,7 +333,7 @@ const StringCase kNamedStrings[] = {
     {IDS_JOB_DONE_LINE, "[%s/%s] done: %s (%s s)"},
     {IDS_JOB_FAILED_LINE, "[%s/%s] failed: %s: %s"},
     {IDS_JOBS_SUMMARY, "%s job logs: %s done, %s failed."},
-    {IDS_JOBS_CANCELLED, "Stopped: %s of %s job logs were done; the rest were stopped and left no files behind."},
+    {IDS_JOBS_CANCELLED, "Stopped: %s of %s job logs were done, %s were not finished; every file written is whole, none is partial."},
     {IDS_JOBS_PROGRESS, "%s/%s  %s elapsed, about %s left  %s"},
     {IDS_SEASON_CSV_NOT_WRITTEN, "The season table %s cannot be written: %s"},
     {IDS_JOB_PROCESS_ENDED, "The job's process ended with signal %s."},
@@ -393,6 +393,10 @@ const StringCase kNamedStrings[] = {
     {IDS_SUMMARY_PERCENT, "%0.1lf %%"},
     {IDS_TIP_JOB_SUMMARY, "Show the application figures of the job"},
     {IDS_TIP_SHOW_HOLES, "Ring the holes in the coverage on the maps"},
+    {IDS_SEASON_CSV_CLASHES, "The season table %s would replace %s, a job log of this run or a file the run writes; nothing was done."},
+    {IDS_JOBS_SUMMARY_ONE, "1 job log: %s done, %s failed."},
+    {IDS_FOLDER_NOT_MADE, "The folder %s cannot be made: %s"},
+    {IDS_PATH_NOT_READ, "%s cannot be read: %s"},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {

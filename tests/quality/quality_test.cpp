@@ -323,6 +323,35 @@ TEST_F(QualityTest, DamagedJobLogsGiveFiniteFigures) {
   }
 }
 
+// The raster counts whole cells: along the edges of a job's swaths it can
+// come out above their own area (seed 15, 1000 records does). The union is
+// never more than the sum, so the net area stops at the swath area and the
+// overlap is never negative.
+TEST_F(QualityTest, NetAreaNeverExceedsTheSwathArea) {
+  fdatgen::SimulatorOptions options;
+  options.seed = 15;
+  options.output = path_;
+  options.records = 1000;
+  std::string error;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
+  quality::JobQuality q;
+  const KFX_Status status = quality::AnalyzeJobLog(path_.c_str(), {}, q);
+  ASSERT_TRUE(status.ok()) << status.Message();
+  ASSERT_FALSE(q.products.empty());
+  double swathSum = 0;
+  for (const quality::ProductQuality& p : q.products) {
+    ASSERT_GT(p.swathArea, 0);
+    EXPECT_LE(p.netArea, p.swathArea);
+    EXPECT_GE(p.overlapArea, 0);
+    EXPECT_GE(p.overlapShare, 0);
+    EXPECT_DOUBLE_EQ(p.overlapArea, p.swathArea - p.netArea);
+    // Bounded, not emptied: the raster's figure is within a cell row of it.
+    EXPECT_GT(p.netArea, 0.99 * p.swathArea);
+    swathSum += p.swathArea;
+  }
+  EXPECT_LE(q.netArea, swathSum);
+}
+
 // The swaths are the polygons of the shapefile export with zero-rate shapes
 // and the overlap filter off, vertex for vertex.
 TEST_F(QualityTest, SwathsAreTheShapefileExportsPolygons) {
