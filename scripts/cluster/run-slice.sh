@@ -138,7 +138,7 @@ if [ ${#staged[@]} -gt 0 ] && [ "$stopped" -eq 0 ]; then
     kill -0 "$viewer_pid" 2>/dev/null || break
   done
   viewer_pid=""
-  wait "$tee_pid" 2>/dev/null
+  while kill -0 "$tee_pid" 2>/dev/null; do wait "$tee_pid" 2>/dev/null; done
   if [ "$stopped" -eq 0 ] && [ -f "$out/_slices/$part.csv" ]; then
     printf '%s\0' "${names[@]}" >"$out/_slices/$part.names"
     python3 "$here/name-season-jobs.py" "$out/_slices/$part.csv" "$out/_slices/$part.names" || status=1
