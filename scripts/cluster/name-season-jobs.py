@@ -18,6 +18,8 @@ import importlib.util
 import os
 import sys
 
+# The scripts folder gets no bytecode cache.
+sys.dont_write_bytecode = True
 _spec = importlib.util.spec_from_file_location(
     "merge_season_csv", os.path.join(os.path.dirname(os.path.abspath(__file__)), "merge-season-csv.py"))
 merge_season_csv = importlib.util.module_from_spec(_spec)

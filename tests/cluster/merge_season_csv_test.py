@@ -12,6 +12,8 @@ import sys
 import tempfile
 import unittest
 
+# The scripts folder gets no bytecode cache.
+sys.dont_write_bytecode = True
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                       "..", "..", "scripts", "cluster", "merge-season-csv.py")
 found = importlib.util.spec_from_file_location("merge_season_csv", SCRIPT)
