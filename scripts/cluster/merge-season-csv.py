@@ -6,16 +6,21 @@
 The header is written once, then every part's rows in the order the parts are
 given. Records are found with a CSV reader, so a quoted field that holds a line
 break stays inside its row, and each record is copied as it was written: the
-merged table is byte for byte what one run over the whole list writes. A part
-whose header differs from the first part's is refused (exit status 1), and so is
-a part that is not well-formed CSV. A part that is missing or empty adds no rows.
+merged table is byte for byte what one run over the whole list writes. Bytes
+that are not UTF-8 (a job log's path may hold them) are copied as they are. A
+part whose header differs from the first part's is refused (exit status 1), and
+so is a part that is not well-formed CSV. A part that is missing or empty adds
+no rows.
 """
 
 import csv
+import io
 import os
 import sys
 
 BOM = "\ufeff"
+# Text is read and written as UTF-8 with any other byte kept as it is.
+ENCODING = {"encoding": "utf-8", "errors": "surrogateescape"}
 
 
 class _RawLines:
@@ -43,7 +48,7 @@ class _RawLines:
 
 def records(path):
     """The raw text of each record of one part, the header first."""
-    with open(path, encoding="utf-8", newline="") as f:
+    with open(path, newline="", **ENCODING) as f:
         text = f.read()
     lines = _RawLines(text)
     reader = csv.reader(lines, strict=True)
@@ -56,6 +61,20 @@ def records(path):
             break
         result.append("".join(lines.taken))
     return result
+
+
+def first_field(record):
+    """The first field of one record, unquoted."""
+    row = next(csv.reader(io.StringIO(record, newline=""), strict=True), [""])
+    return row[0] if row else ""
+
+
+def write(output, text):
+    """Writes OUTPUT whole or not at all."""
+    temporary = output + ".partial"
+    with open(temporary, "w", newline="", **ENCODING) as f:
+        f.write(text)
+    os.replace(temporary, output)
 
 
 def line_end(record):
@@ -75,7 +94,7 @@ def merge(output, parts):
             continue
         try:
             found = records(part)
-        except (csv.Error, UnicodeDecodeError) as error:
+        except csv.Error as error:
             raise ValueError(f"{part}: not a well-formed CSV table ({error})")
         if not found:
             continue
@@ -93,14 +112,12 @@ def merge(output, parts):
         if line_end(pieces[-1]) is None:
             pieces[-1] += newline
         pieces.append(row)
-    temporary = output + ".partial"
-    with open(temporary, "w", encoding="utf-8", newline="") as f:
-        f.write("".join(pieces))
-    os.replace(temporary, output)
+    write(output, "".join(pieces))
     return len(rows)
 
 
 def main(argv):
+    sys.stdout.reconfigure(errors="surrogateescape")
     if len(argv) < 3:
         print("usage: merge-season-csv.py OUTPUT PART.csv...", file=sys.stderr)
         return 2

@@ -2,10 +2,12 @@
 # A season with GNU parallel: the job logs of a list, in slices, each slice
 # one FdatViewer run, on this machine or on other hosts over ssh.
 #
-#   parallel.sh [--sshlogin LOGIN]... [--slice N] [--slots N] LIST OUT
+#   parallel.sh [--sshlogin LOGIN]... [--slice N] [--slots N] [--null] LIST OUT
 #
 # LIST holds one job log a line (for example `find season -name '*.fdat' |
-# sort > list`); relative paths are relative to the current folder. Every
+# sort > list`), or with --null one ending in a NUL byte (`find ... -print0 |
+# sort -z`, for names that hold a line break); relative paths are relative to
+# the current folder, and a path is bytes: it need not be UTF-8. Every
 # output lands in the folder OUT, mirroring the list's paths (see
 # run-slice.sh), and the season tables of the slices are merged, in list
 # order, into OUT/season.csv.
@@ -23,14 +25,20 @@
 # The program and its options come from FDAT_VIEWER, FDAT_OPTIONS and
 # FDAT_JOBS as run-slice.sh describes; FDAT_PASS_ENV names further variables
 # to send to the remote hosts. Exits 0 only when every job succeeded.
+#
+# An interrupt (Ctrl-C, SIGINT) or a stop request (SIGTERM) stops the slices
+# that run, starts no more and merges nothing: the script waits for GNU
+# parallel, which waits for the slices to stop their programs, and exits 130
+# or 143.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 logins=()
 slice=${FDAT_SLICE:-25}
 slots=1
+null=""
 usage() {
-  echo "usage: parallel.sh [--sshlogin LOGIN]... [--slice N] [--slots N] LIST OUT" >&2
+  echo "usage: parallel.sh [--sshlogin LOGIN]... [--slice N] [--slots N] [--null] LIST OUT" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -38,6 +46,7 @@ while [ $# -gt 0 ]; do
     --sshlogin) [ $# -ge 2 ] || usage; logins+=(--sshlogin "$2"); shift 2 ;;
     --slice) [ $# -ge 2 ] || usage; slice=$2; shift 2 ;;
     --slots) [ $# -ge 2 ] || usage; slots=$2; shift 2 ;;
+    -0 | --null) null=-z; shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -53,8 +62,14 @@ out=$(cd "$2" && pwd)
 
 # A previous run's slices must not count for this one.
 rm -f "$out"/_slices/part-*
-grep -v '^[[:space:]]*$' "$list" >"$out/_slices/list"
-count=$(wc -l <"$out/_slices/list")
+# The recipes keep the list with a NUL after each job log, blank lines left out.
+# Names are bytes: grep reads them as such, not as text of the locale.
+if [ -n "$null" ]; then
+  LC_ALL=C grep -a -z -v '^[[:space:]]*$' "$list"
+else
+  LC_ALL=C grep -a -v '^[[:space:]]*$' "$list" | tr '\n' '\0'
+fi >"$out/_slices/list"
+count=$(LC_ALL=C tr -cd '\0' <"$out/_slices/list" | wc -c)
 if [ "$count" -eq 0 ]; then
   echo "parallel.sh: the list $list names no job log" >&2
   exit 2
@@ -78,11 +93,32 @@ done
 # The command line goes through a shell (on the remote host too): the
 # script's and the output folder's paths are quoted for it; parallel quotes
 # the job logs ({}) itself.
-parallel --jobs "$slots" -n "$slice" --halt never "${logins[@]}" "${environment[@]}" \
+# GNU parallel runs in the background so that a signal reaches this script at
+# once; it is passed on as SIGTERM, on which parallel sends SIGTERM to every
+# slice and gives it time to stop its program before it kills it.
+stopped=0
+parallel_pid=""
+stop() {
+  stopped=$1
+  [ -n "$parallel_pid" ] && kill -TERM "$parallel_pid" 2>/dev/null
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+parallel --jobs "$slots" -n "$slice" --halt never --null --termseq TERM,30000,KILL,25 \
+  "${logins[@]}" "${environment[@]}" \
   --joblog "$out/_slices/parallel.joblog" \
   "$(printf '%q' "$here/run-slice.sh")" "$(printf '%q' "$out")" '{#}' '{}' \
-  :::: "$out/_slices/list"
-ran=$?
+  :::: "$out/_slices/list" </dev/null &
+parallel_pid=$!
+while :; do
+  wait "$parallel_pid"
+  ran=$?
+  kill -0 "$parallel_pid" 2>/dev/null || break
+done
+if [ "$stopped" -ne 0 ]; then
+  echo "season: stopped; the slices that had finished are in $out/_slices" >&2
+  exit "$stopped"
+fi
 
 bash "$here/finish.sh" "$out" "$slices"
 finished=$?

@@ -3,10 +3,11 @@
 # a shared output folder, and a last job, which waits for all of them,
 # merges their season tables into OUT/season.csv.
 #
-#   slurm-submit.sh [--slice N] [--cpus N] [--wait] LIST OUT [SBATCH OPTION...]
+#   slurm-submit.sh [--slice N] [--cpus N] [--wait] [--null] LIST OUT [SBATCH OPTION...]
 #
-# LIST holds one job log a line; relative paths are relative to the current
-# folder. The current folder, OUT and the program must be seen by every node
+# LIST holds one job log a line, or with --null one ending in a NUL byte;
+# relative paths are relative to the current folder, and a path is bytes: it
+# need not be UTF-8. The current folder, OUT and the program must be seen by every node
 # at the same paths (a shared file system). Every output lands in OUT,
 # mirroring the list's paths (see run-slice.sh); each task's messages are in
 # OUT/_slices/.
@@ -16,6 +17,7 @@
 #   --cpus N    CPUs per task, and jobs at once in each task (default 1)
 #   --wait      wait for the merge and exit with its status: 0 only when
 #               every task succeeded
+#   --null      the list's job logs end in a NUL byte, not a line break
 # Further options go to both sbatch calls: a partition, an account, a time
 # limit (the array's own --array and --output are set here). The program and its
 # options come from FDAT_VIEWER (default: FdatViewer on PATH) and
@@ -26,8 +28,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 slice=${FDAT_SLICE:-25}
 cpus=1
 wait_for=()
+null=""
 usage() {
-  echo "usage: slurm-submit.sh [--slice N] [--cpus N] [--wait] LIST OUT [SBATCH OPTION...]" >&2
+  echo "usage: slurm-submit.sh [--slice N] [--cpus N] [--wait] [--null] LIST OUT [SBATCH OPTION...]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --slice) [ $# -ge 2 ] || usage; slice=$2; shift 2 ;;
     --cpus) [ $# -ge 2 ] || usage; cpus=$2; shift 2 ;;
     --wait) wait_for=(--wait); shift ;;
+    -0 | --null) null=-z; shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -53,8 +57,14 @@ command -v sbatch >/dev/null || { echo "slurm-submit.sh: sbatch is not on PATH" 
 
 # A previous run's slices must not count for this one.
 rm -f "$out"/_slices/part-* "$out"/_slices/slurm-*.out "$out/_slices/merge.out"
-grep -v '^[[:space:]]*$' "$list" >"$out/_slices/list"
-count=$(wc -l <"$out/_slices/list")
+# The recipes keep the list with a NUL after each job log, blank lines left out.
+# Names are bytes: grep reads them as such, not as text of the locale.
+if [ -n "$null" ]; then
+  LC_ALL=C grep -a -z -v '^[[:space:]]*$' "$list"
+else
+  LC_ALL=C grep -a -v '^[[:space:]]*$' "$list" | tr '\n' '\0'
+fi >"$out/_slices/list"
+count=$(LC_ALL=C tr -cd '\0' <"$out/_slices/list" | wc -c)
 if [ "$count" -eq 0 ]; then
   echo "slurm-submit.sh: the list $list names no job log" >&2
   exit 2

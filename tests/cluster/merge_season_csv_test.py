@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""scripts/cluster/merge-season-csv.py: the merge of per-slice season tables."""
+"""scripts/cluster/merge-season-csv.py, the merge of per-slice season tables, and
+scripts/cluster/name-season-jobs.py, which names a slice's jobs as the list does.
+
+Texts are written and read as UTF-8 with surrogate escapes: "\udce9" is the
+byte 0xE9, which is not UTF-8, as a job log's path may hold it."""
 
 import importlib.util
 import os
@@ -8,11 +12,18 @@ import sys
 import tempfile
 import unittest
 
+# The scripts folder gets no bytecode cache.
+sys.dont_write_bytecode = True
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                       "..", "..", "scripts", "cluster", "merge-season-csv.py")
 found = importlib.util.spec_from_file_location("merge_season_csv", SCRIPT)
 merge_season_csv = importlib.util.module_from_spec(found)
 found.loader.exec_module(merge_season_csv)
+NAMES_SCRIPT = os.path.join(os.path.dirname(SCRIPT), "name-season-jobs.py")
+found = importlib.util.spec_from_file_location("name_season_jobs", NAMES_SCRIPT)
+name_season_jobs = importlib.util.module_from_spec(found)
+found.loader.exec_module(name_season_jobs)
+BYTES = {"encoding": "utf-8", "errors": "surrogateescape"}
 
 HEADER = 'job log,field,"area (ha)"\r\n'
 
@@ -25,7 +36,7 @@ class MergeTest(unittest.TestCase):
     def part(self, name, text):
         path = os.path.join(self.dir.name, name)
         if text is not None:
-            with open(path, "w", encoding="utf-8", newline="") as f:
+            with open(path, "w", newline="", **BYTES) as f:
                 f.write(text)
         return path
 
@@ -34,7 +45,7 @@ class MergeTest(unittest.TestCase):
         parts = [self.part(f"part-{self.calls}-{n}.csv", text) for n, text in enumerate(texts)]
         output = os.path.join(self.dir.name, "season.csv")
         merge_season_csv.merge(output, parts)
-        with open(output, encoding="utf-8", newline="") as f:
+        with open(output, newline="", **BYTES) as f:
             return f.read()
 
     def test_rows_follow_the_parts_in_order_byte_for_byte(self):
@@ -66,6 +77,9 @@ class MergeTest(unittest.TestCase):
             ("UTF-8 text passes through",
              [HEADER + "açaí.fdat,São João,1\r\n", HEADER + "b.fdat,Año,2\r\n"],
              HEADER + "açaí.fdat,São João,1\r\nb.fdat,Año,2\r\n"),
+            ("bytes that are not UTF-8 are copied as they are",
+             [HEADER + "caf\udce9.fdat,N,1\r\n", HEADER + '"L/caf\udce9, 2.fdat",S,2\r\n'],
+             HEADER + "caf\udce9.fdat,N,1\r\n" + '"L/caf\udce9, 2.fdat",S,2\r\n'),
         ]
         for name, parts, expected in cases:
             with self.subTest(name):
@@ -75,15 +89,11 @@ class MergeTest(unittest.TestCase):
         cases = [
             ("headers differ", [HEADER + "a.fdat,N,1\r\n", "job log,area\r\nb.fdat,2\r\n"], "header"),
             ("a quoted field is never closed", [HEADER + 'a.fdat,"North,1\r\n'], "well-formed"),
-            ("not UTF-8", [None], "well-formed"),
             ("no part holds a table", [None, ""], "no part"),
         ]
         for case, (name, parts, message) in enumerate(cases):
             with self.subTest(name):
                 paths = [self.part(f"bad-{case}-{n}.csv", text) for n, text in enumerate(parts)]
-                if name == "not UTF-8":
-                    with open(paths[0], "wb") as f:
-                        f.write(b"job,field\r\na.fdat,Nor\xf1th\r\n")
                 output = os.path.join(self.dir.name, "refused.csv")
                 with self.assertRaisesRegex(ValueError, message):
                     merge_season_csv.merge(output, paths)
@@ -99,6 +109,62 @@ class MergeTest(unittest.TestCase):
         refused = run(good, other)
         self.assertEqual(refused.returncode, 1)
         self.assertIn("other.csv", refused.stderr)
+
+
+class NameJobsTest(unittest.TestCase):
+    """A slice's table names the staged paths; afterwards, the list's."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def named(self, table, pairs):
+        path = os.path.join(self.dir.name, "part.csv")
+        with open(path, "w", newline="", **BYTES) as f:
+            f.write(table)
+        names = os.path.join(self.dir.name, "part.names")
+        with open(names, "wb") as f:
+            for staged, listed in pairs:
+                f.write(staged.encode("utf-8", "surrogateescape") + b"\0")
+                f.write(listed.encode("utf-8", "surrogateescape") + b"\0")
+        run = subprocess.run([sys.executable, NAMES_SCRIPT, path, names], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(path, newline="", **BYTES) as f:
+            return f.read()
+
+    def test_rows_name_the_list_entries(self):
+        two = 'tmp/s/a.fdat,1,"first, ""line""\r\nsecond"\r\ntmp/s/a.fdat,2,x\r\n'
+        cases = [
+            ("an absolute path: every row of its job, the other fields untouched",
+             HEADER + two + "b.fdat,1,y\r\n",
+             [("tmp/s/a.fdat", "/tmp/s/../s/a.fdat"), ("b.fdat", "b.fdat")],
+             HEADER + '/tmp/s/../s/a.fdat,1,"first, ""line""\r\nsecond"\r\n'
+             "/tmp/s/../s/a.fdat,2,x\r\nb.fdat,1,y\r\n"),
+            ("the list's name needs quotes where the staged one did not, and back",
+             HEADER + 'x,1,y\r\n"a,b.fdat",1,z\r\n',
+             [("x", './x,"q".fdat'), ("a,b.fdat", "ab.fdat")],
+             HEADER + '"./x,""q"".fdat",1,y\r\nab.fdat,1,z\r\n'),
+            ("a job log named twice, apart, has its rows twice, in list order",
+             HEADER + two + "b.fdat,1,y\r\n",
+             [("tmp/s/a.fdat", "/tmp/s/a.fdat"), ("b.fdat", "./b.fdat"), ("tmp/s/a.fdat", "../s/a.fdat")],
+             HEADER + two.replace("tmp/s/a.fdat", "/tmp/s/a.fdat") + "./b.fdat,1,y\r\n"
+             + two.replace("tmp/s/a.fdat", "../s/a.fdat")),
+            ("a job that failed has no rows, the others are named",
+             HEADER + "b.fdat,1,y\r\n",
+             [("a.fdat", "./a.fdat"), ("b.fdat", "./b.fdat")],
+             HEADER + "./b.fdat,1,y\r\n"),
+            ("a name that is not UTF-8",
+             HEADER + "L/caf\udce9.fdat,1,y\r\n",
+             [("L/caf\udce9.fdat", "./L//caf\udce9.fdat")],
+             HEADER + "./L//caf\udce9.fdat,1,y\r\n"),
+            ("names the list gives as staged leave the table as it is",
+             HEADER + two,
+             [("tmp/s/a.fdat", "tmp/s/a.fdat")],
+             HEADER + two),
+        ]
+        for name, table, pairs, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.named(table, pairs), expected)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,11 @@
 # by GNU parallel on this machine and over ssh to localhost give every file
 # a run of the program over the whole list gives, the merged season table
 # holds the rows in list order, and a failing job log fails the run without
-# stopping the other slices.
+# stopping the other slices. Job log names are bytes: one that is not UTF-8,
+# absolute, with "..", named twice or holding a line break (in a NUL list)
+# runs, and the season table names every job as one run over the same list
+# does. Ctrl-C or SIGTERM stops the slices, leaves no process behind and exits
+# 130 or 143.
 #
 #   parallel_test.sh FdatViewer fdatgen
 set -u
@@ -55,6 +59,70 @@ check "the jobs of other slices are done" cmp -s "ref/season/job 23.xml" "out-ba
 check "and their reports written" test -s "out-bad/reports/job 23.pdf"
 check "the table holds every job that succeeded" table_in_list_order out-bad/season.csv list
 
+# Names as bytes. Each case's list is run by parallel.sh and, from the same
+# folder, by the program once; the two season tables must be the same bytes.
+mkdir -p names/y
+for name in a $'caf\xe9' 'x,"q"' y/j2 $'two\nlines'; do
+  "$fdatgen" --seed 7 --records 300 --output "names/$name.fdat" || exit 1
+done
+line_names=(names/a.fdat $'names/caf\xe9.fdat' "$work/names/../names/y/j2.fdat"
+  "../$(basename "$work")/names/y/j2.fdat" ./names//a.fdat './names/x,"q".fdat')
+printf '%s\n' "${line_names[@]}" >list-names
+printf '%s\0' "${line_names[@]}" $'names/two\nlines.fdat' >list-names0
+# case: list, parallel.sh options, job logs it holds
+name_cases=(
+  "list-names|--slice 2|6"
+  "list-names|--slice 6|6"
+  "list-names0|--null --slice 3|7"
+)
+case_number=0
+for name_case in "${name_cases[@]}"; do
+  IFS='|' read -r names_list names_options names_count <<<"$name_case"
+  case_number=$((case_number + 1))
+  what="$names_list $names_options"
+  FDAT_OPTIONS=-x bash "$scripts/parallel.sh" $names_options "$names_list" "out-names-$case_number" \
+    >"names-$case_number.log" 2>&1
+  check "$what: the run succeeds" test $? -eq 0
+  check "$what: it counts every job log" grep -q "season: $names_count job logs" "names-$case_number.log"
+  check "$what: the job log whose name is not UTF-8 is exported" test -s "out-names-$case_number/names/caf"$'\xe9'".xml"
+  if [[ $names_options == *--null* ]]; then
+    mapfile -d '' -t names_jobs <"$names_list"
+  else
+    mapfile -t names_jobs <"$names_list"
+  fi
+  "$FDAT_VIEWER" --season-csv "names-ref-$case_number.csv" "${names_jobs[@]}" >>"names-$case_number.log" 2>&1
+  check "$what: the table names the jobs as one run over the list does" \
+    cmp "names-ref-$case_number.csv" "out-names-$case_number/season.csv"
+done
+
+# Stopped while the slices run: by Ctrl-C, which a terminal sends to the
+# whole process group, and by SIGTERM to the script alone. interrupt.py
+# names any process that was not waited for.
+if [ "$FDAT_VIEWER" = "$viewer" ]; then
+  mkdir -p long
+  for ((i = 1; i <= 8; i++)); do
+    "$fdatgen" --seed "$i" --records 80000 --output "long/job $i.fdat" || exit 1
+  done
+  find long -name '*.fdat' | LC_ALL=C sort >list-long
+  # case: signal, where it goes, the status the script exits with
+  stop_cases=("INT group 130" "TERM process 143")
+  for stop_case in "${stop_cases[@]}"; do
+    read -r stop_signal stop_target stop_status <<<"$stop_case"
+    stopped_out="out-stop-$stop_signal"
+    FDAT_OPTIONS=-x FDAT_JOBS=1 python3 "$(dirname "$stand_in")/interrupt.py" \
+      "$stopped_out/_slices/part-0001.log" "$stop_signal" "$stop_target" \
+      bash "$scripts/parallel.sh" --slice 4 --slots 2 list-long "$stopped_out" >"stop-$stop_signal.log" 2>&1
+    left=$?
+    what="SIG$stop_signal to the $stop_target"
+    check "$what: the script exits $stop_status" grep -qx "status $stop_status" "stop-$stop_signal.log"
+    check "$what: no process is left behind, running or a zombie" test "$left" -eq 0
+    check "$what: nothing is merged" test ! -e "$stopped_out/season.csv"
+    check "$what: the slices were stopped" grep -qxE '130|143' "$stopped_out/_slices/part-0001.status"
+  done
+else
+  echo "skipped: stopping a run (the stand-in does not stop on a signal)"
+fi
+
 # Over ssh: an sshd of the test's own on a port of its own, with a key of
 # the test's own, and parallel sending every slice through it to localhost.
 start_sshd() {
@@ -102,7 +170,7 @@ else
   echo "skipped: the run over ssh (no sshd could be started here)"
 fi
 
-for log in local.log again.log bad.log ssh.log; do
+for log in local.log again.log bad.log names-*.log stop-*.log ssh.log; do
   [ "$failures" -gt 0 ] && [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
 done
 echo "$passes passed, $failures failed"
