@@ -63,9 +63,24 @@ def rename(table, pairs):
     merge_season_csv.write(table, "".join(pieces))
 
 
+def program_text(name):
+    """A path's bytes as the program's tables give them: UTF-8 as it is, and
+    every byte that is not UTF-8 taken as a Windows-1252 character."""
+    out = []
+    for c in name.decode("utf-8", "surrogateescape"):
+        if "\udc80" <= c <= "\udcff":
+            byte = ord(c) - 0xDC00
+            try:
+                c = bytes([byte]).decode("cp1252")
+            except UnicodeDecodeError:
+                c = chr(byte)
+        out.append(c)
+    return "".join(out)
+
+
 def read_pairs(path):
     with open(path, "rb") as f:
-        names = [name.decode("utf-8", "surrogateescape") for name in f.read().split(b"\0")[:-1]]
+        names = [program_text(name) for name in f.read().split(b"\0")[:-1]]
     if len(names) % 2:
         raise ValueError(f"{path}: the names do not come in pairs")
     return list(zip(names[0::2], names[1::2]))

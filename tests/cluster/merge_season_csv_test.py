@@ -153,10 +153,12 @@ class NameJobsTest(unittest.TestCase):
              HEADER + "b.fdat,1,y\r\n",
              [("a.fdat", "./a.fdat"), ("b.fdat", "./b.fdat")],
              HEADER + "./b.fdat,1,y\r\n"),
+            # The program's table gives a byte that is not UTF-8 as its
+            # Windows-1252 character, and so does the renaming.
             ("a name that is not UTF-8",
-             HEADER + "L/caf\udce9.fdat,1,y\r\n",
+             HEADER + "L/caf\u00e9.fdat,1,y\r\n",
              [("L/caf\udce9.fdat", "./L//caf\udce9.fdat")],
-             HEADER + "./L//caf\udce9.fdat,1,y\r\n"),
+             HEADER + "./L//caf\u00e9.fdat,1,y\r\n"),
             ("names the list gives as staged leave the table as it is",
              HEADER + two,
              [("tmp/s/a.fdat", "tmp/s/a.fdat")],
