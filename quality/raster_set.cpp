@@ -73,10 +73,13 @@ void RasterSet::Run(Worker& worker) {
         worker.failed = true;
       }
     }
-    batch.reset();
+    batch->clear();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       worker.queue.pop_front();
+      // Back for Fill to fill again: fresh memory for every batch would be
+      // paid for in page faults on the filling thread.
+      spare_.push_back(std::move(batch));
     }
     changed_.notify_all();
   }
@@ -92,8 +95,17 @@ void RasterSet::Hand(Worker& worker) {
 
 void RasterSet::Queue(Worker& worker, const Quad& q) {
   if (!worker.pending) {
-    worker.pending = std::make_unique<Batch>();
-    worker.pending->reserve(kBatchSize);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_.empty()) {
+        worker.pending = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!worker.pending) {
+      worker.pending = std::make_unique<Batch>();
+      worker.pending->reserve(kBatchSize);
+    }
   }
   worker.pending->push_back(q);
   if (worker.pending->size() >= kBatchSize) Hand(worker);

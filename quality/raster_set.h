@@ -64,6 +64,7 @@ class RasterSet {
   std::vector<std::unique_ptr<CoverageRaster>> result_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex mutex_;
+  std::vector<std::unique_ptr<Batch>> spare_;  // drawn batches, guarded by mutex_
   std::condition_variable changed_;
   bool finished_ = false;
   bool failed_ = false;
