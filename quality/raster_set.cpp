@@ -1,11 +1,29 @@
 #include "quality/raster_set.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <system_error>
 
 namespace quality {
+
+namespace {
+
+// The cores this process may run on (a process held to some of the
+// machine's cores gets as many workers as it has cores).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
 
 struct RasterSet::Worker {
   int stripe = 0;
@@ -20,7 +38,7 @@ struct RasterSet::Worker {
 };
 
 RasterSet::RasterSet(int rasters, double cellSize, int threads) : cellSize_(cellSize), rasterCount_(rasters) {
-  if (threads <= 0) threads = static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxThreads));
+  if (threads <= 0) threads = std::min(UsableCores(), kMaxThreads);
   threads = std::clamp(threads, 1, kMaxThreads);
   for (int i = 0; i < rasters; ++i) result_.push_back(std::make_unique<CoverageRaster>(cellSize));
   if (threads == 1 || rasters == 0) return;

@@ -26,7 +26,7 @@ namespace quality {
 
 class RasterSet {
  public:
-  // `threads` 0: one a core, up to kMaxThreads.
+  // `threads` 0: one a core this process may run on, up to kMaxThreads.
   static constexpr int kMaxThreads = 8;
   RasterSet(int rasters, double cellSize, int threads);
   ~RasterSet();
