@@ -121,16 +121,34 @@ bool CoverageRaster::Drawable(const double* x, const double* y, int count) {
   return maxX - minX <= kMaxPolygonSpan && maxY - minY <= kMaxPolygonSpan;
 }
 
-bool CoverageRaster::FillPolygon(const double* x, const double* y, int count, int stripe, int stripes) {
-  if (!Drawable(x, y, count)) return false;
+namespace {
+
+// The rows whose centre line (row + 0.5) * cell lies in [min y, max y).
+inline void RowsOf(const double* y, int count, double inverse, int64_t& firstRow, int64_t& endRow) {
   double minY = y[0], maxY = y[0];
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i < count; ++i) {
     minY = std::min(minY, y[i]);
     maxY = std::max(maxY, y[i]);
   }
-  // Rows whose centre line (row + 0.5) * cell lies in [minY, maxY).
-  const int64_t firstRow = CeilToInt(minY * inverse_ - 0.5);
-  const int64_t endRow = CeilToInt(maxY * inverse_ - 0.5);
+  firstRow = CeilToInt(minY * inverse - 0.5);
+  endRow = CeilToInt(maxY * inverse - 0.5);
+}
+
+}  // namespace
+
+bool CoverageRaster::TileRows(const double* y, int count, int64_t& first, int64_t& last) const {
+  int64_t firstRow = 0, endRow = 0;
+  RowsOf(y, count, inverse_, firstRow, endRow);
+  if (firstRow >= endRow) return false;
+  first = firstRow >> kTileShift;
+  last = (endRow - 1) >> kTileShift;
+  return true;
+}
+
+bool CoverageRaster::FillPolygon(const double* x, const double* y, int count, int stripe, int stripes) {
+  if (!Drawable(x, y, count)) return false;
+  int64_t firstRow = 0, endRow = 0;
+  RowsOf(y, count, inverse_, firstRow, endRow);
   if (firstRow >= endRow) return true;
   int64_t first = firstRow, end = endRow;
   if (stripes > 1) {

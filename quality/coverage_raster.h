@@ -50,6 +50,10 @@ class CoverageRaster {
   bool FillPolygon(const double* x, const double* y, int count, int stripe = 0, int stripes = 1);
   // Whether FillPolygon draws the polygon.
   static bool Drawable(const double* x, const double* y, int count);
+  // The tile rows [first, last] that FillPolygon draws into for a polygon
+  // with these y (`count` of them, all finite and within kMaxCoordinate);
+  // false when it reaches no row's centre line.
+  bool TileRows(const double* y, int count, int64_t& first, int64_t& last) const;
 
   // Sets every cell `other` covers (of the same cell size).
   void Add(const CoverageRaster& other);

@@ -44,6 +44,19 @@ std::vector<std::vector<MapMark>> HoleMarks(const quality::JobQuality& figures) 
   return marks;
 }
 
+// Whether anything of this opening needs the application figures: the
+// layout's quality block, or the holes ringed on the maps. A layout without
+// the block and maps without the holes leave them to be worked out when
+// asked for.
+bool FiguresWanted(const TEMPLATE& report) {
+  if (report.IsHolesShown()) return true;
+  for (int i = 0; i < report.ProductSectionCount(); ++i)
+    if (const SECTION* section = report.GetProductSection(i))
+      for (const char* key : quality::kQualityKeys)
+        if (section->items.Find(key)) return true;
+  return false;
+}
+
 }  // namespace
 
 KFX_Status BuildCoverageMaps(TEMPLATE& report, KFX_DrawingSurface* surface) {
@@ -52,7 +65,7 @@ KFX_Status BuildCoverageMaps(TEMPLATE& report, KFX_DrawingSurface* surface) {
   const JobSettings& settings = report.GetSettings();
   // The application figures, once a job: worked out on a thread of their
   // own while the maps' pass reads the job log, both only reading the job.
-  const bool analyse = !report.IsQualityAnalysed() && JobHasCoverageMaps(job);
+  const bool analyse = !report.IsQualityAnalysed() && JobHasCoverageMaps(job) && FiguresWanted(report);
   std::shared_ptr<quality::JobQuality> figures;
   KFX_Status analysed;
   std::thread analysis;

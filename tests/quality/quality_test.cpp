@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -802,6 +803,49 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Quality.Within10", "100.0 %"},
                                  {"Quality.ProductUsed", "19.3 implied / 40.0 logged"}}}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A user's layout without the block's values: opening the job does not work
+// the figures out; showing the holes on the maps does, once.
+TEST_F(QualityTest, ALayoutWithoutTheBlockLeavesTheFiguresUntilTheHolesAreShown) {
+  FieldJob job(path_, kTwoSections, 3);
+  job.Builder().Target(0, 100).Actual(0, 100);
+  job.Pass(0, 0, 100);
+  job.Pass(3, 100, 0);
+  ASSERT_TRUE(job.Close());
+  const std::string layout = dir_.file("NoQuality.flyx");
+  {
+    std::ifstream in(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx", std::ios::binary);
+    std::ofstream out(layout, std::ios::binary);
+    std::string line;
+    int dropped = 0;
+    while (std::getline(in, line)) {
+      if (line.find(",Quality.") != std::string::npos) {
+        ++dropped;
+        continue;
+      }
+      out << line << '\n';
+    }
+    ASSERT_GT(dropped, 0);
+  }
+  TALVO::REPORT::TEMPLATE report;
+  ASSERT_TRUE(LoadLayout(report, layout.c_str()));
+  ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+  EXPECT_TRUE(TALVO::REPORT::BuildCoverageMaps(report, nullptr).ok());
+  EXPECT_TRUE(report.IsCoverageBuilt());
+  EXPECT_FALSE(report.IsQualityAnalysed());
+  EXPECT_EQ(report.Quality(), nullptr);
+
+  report.SetHolesShown(true);
+  EXPECT_TRUE(TALVO::REPORT::BuildCoverageMaps(report, nullptr).ok());
+  EXPECT_TRUE(report.IsQualityAnalysed());
+  const quality::JobQuality* figures = report.Quality();
+  ASSERT_NE(figures, nullptr) << report.QualityStatus().Message();
+  ASSERT_EQ(figures->products.size(), 1u);
+  EXPECT_NEAR(figures->products[0].netArea, 900, 5);
+  report.SetHolesShown(false);
+  TALVO::REPORT::BuildCoverageMaps(report, nullptr);
+  EXPECT_EQ(report.Quality(), figures);
+}
 
 TEST_F(QualityTest, TheReportBlockOfAJobWithoutGpsReadsNotAvailable) {
   JobBuilder b(path_);
