@@ -106,16 +106,21 @@ KFX_Status CFdatViewerDoc::ExportShapeFiles(const std::string& path) {
   if (options.holesLayer) {
     // The figures of the opening; a document opened for an export works
     // them out now.
-    quality::JobQuality own;
-    const quality::JobQuality* figures = report_->Quality();
-    if (!report_->IsQualityAnalysed() &&
-        quality::AnalyzeJob(report_->GetJobData(), report_->GetJobFacts(), settings.manualConsoleDisplay, {}, own)
-            .ok())
-      figures = &own;
-    if (figures) holes = HoleOutlines(*figures);
+    if (const quality::JobQuality* figures = EnsureQuality()) holes = HoleOutlines(*figures);
   }
   return ExportJobShapeFiles(report_->GetJobData(), report_->GetJobFacts(), settings.exportOptions,
                              settings.manualConsoleDisplay, path, nullptr, options.holesLayer ? &holes : nullptr);
+}
+
+const quality::JobQuality* CFdatViewerDoc::EnsureQuality() {
+  if (!report_) return nullptr;
+  if (!report_->IsQualityAnalysed()) {
+    auto figures = std::make_shared<quality::JobQuality>();
+    KFX_Status status = quality::AnalyzeJob(report_->GetJobData(), report_->GetJobFacts(),
+                                            report_->GetSettings().manualConsoleDisplay, {}, *figures);
+    report_->SetQuality(status.ok() ? std::move(figures) : nullptr, std::move(status));
+  }
+  return report_->Quality();
 }
 
 KFX_Status CFdatViewerDoc::ExportGis(TALVO::REPORT::GisFormat format, const std::string& output) {

@@ -53,6 +53,10 @@ class CFdatViewerDoc {
   KFX_Status ExportXML(const std::string& path);
   // The GeoPackage, GeoJSON or KMZ export (export/gis_export.h), with the
   // shapefile export's options and records.
+  // The application figures of the job: those the opening worked out, or
+  // worked out now when it did not (a layout without the quality block).
+  // Null without a job or without figures (QualityStatus says why).
+  const quality::JobQuality* EnsureQuality();
   KFX_Status ExportGis(TALVO::REPORT::GisFormat format, const std::string& output);
   // Appends the edited job data to the job log and opens it again. The
   // status of a save that failed says which file and why (the job log is as

@@ -407,7 +407,13 @@ void CFdatViewerView::SetMultiColor(bool on) {
   UpdateAllViews(document_.get());
 }
 
-void CFdatViewerView::ShowJobSummary() { ::ShowJobSummary(this, *document_); }
+void CFdatViewerView::ShowJobSummary() {
+  // A layout without the quality block leaves the figures to this moment.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  document_->EnsureQuality();
+  QApplication::restoreOverrideCursor();
+  ::ShowJobSummary(this, *document_);
+}
 
 void CFdatViewerView::ToggleHoles() {
   document_->SetHolesShown(!document_->IsHolesShown());

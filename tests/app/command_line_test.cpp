@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "core/status.h"
 #include "core/string_ids.h"
 #include "platform/program_paths.h"
+#include "quality/application_quality.h"
+#include "report/layout_loader.h"
 #include "platform/recording_surface.h"
 #include "platform/user_profile.h"
 #include "tests/support/job_builder.h"
@@ -204,6 +207,30 @@ TEST_F(CommandLineTest, AnExportStatusGivesItsMessageAndTheExitStatus) {
     EXPECT_EQ(captured.box.messages[0].text, c.shown);
     EXPECT_EQ(captured.box.messages[0].caption, "Error");
   }
+}
+
+// A layout without the quality block: opening leaves the figures, the job
+// summary and the holes layer work them out when asked, once.
+TEST_F(CommandLineTest, TheFiguresAreWorkedOutWhenALayoutWithoutTheBlockIsAskedForThem) {
+  const std::string layout = dir.file("NoQuality.flyx");
+  {
+    std::ifstream in(FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx", std::ios::binary);
+    std::ofstream out(layout, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find(",Quality.") == std::string::npos) out << line << '\n';
+  }
+  ASSERT_TRUE(LoadLayout(TheMasterReport(), layout.c_str()));
+  KFX_RecordingSurface surface(0);
+  CFdatViewerDoc document;
+  ASSERT_TRUE(document.OnOpenDocument(SimulatedJob("day.fdat"), &surface));
+  ASSERT_FALSE(document.Report()->IsQualityAnalysed());
+  const quality::JobQuality* figures = document.EnsureQuality();
+  ASSERT_NE(figures, nullptr) << document.Report()->QualityStatus().Message();
+  EXPECT_FALSE(figures->products.empty());
+  EXPECT_GT(figures->netArea, 0);
+  EXPECT_EQ(document.EnsureQuality(), figures) << "worked out once";
+  ASSERT_TRUE(LoadLayout(TheMasterReport(), (std::string(FDAT_SOURCE_DIR) + "/resources/DefaultLayout.flyx").c_str()));
 }
 
 // A job without worked positions: the document says once, as it opens, that
