@@ -140,7 +140,7 @@ KFX_Status ExportJobGis(GisFormat format, const JobModel& job, const JobFacts& f
                         bool manualConsoleDisplay, const std::string& output) {
   if (!HasExportablePositions(facts)) {
     theProgramServices.DebugPrint("FDAT EXPORT GIS:  No GPS data collected to create Export Files.");
-    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_SHAPE_FILE);
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_GIS_FILES);
   }
   std::string destination = format == GisFormat::kGeoJson ? output : FolderOf(output);
   if (format == GisFormat::kGeoJson && ::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST)

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -412,6 +414,9 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   ASSERT_TRUE(exported.Export(GisFormat::kGeoPackage, out).ok());
   const std::string before = ReadFile(out);
   ASSERT_GT(before.size(), 200000u);
+  const std::string kmz = exported.dir.file("day.kmz");
+  ASSERT_TRUE(exported.Export(GisFormat::kKmz, kmz).ok());
+  const std::string kmzBefore = ReadFile(kmz);
 
   // Writes beyond a small size limit fail (EFBIG): the new file cannot be
   // written whole.
@@ -423,6 +428,8 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const KFX_Status failed = exported.Export(GisFormat::kGeoPackage, out);
   const KFX_Status failedJson = exported.Export(GisFormat::kGeoJson, exported.dir.file("geojson"));
+  // The KMZ's document is cut short where the archive would still fit.
+  const KFX_Status failedKmz = exported.Export(GisFormat::kKmz, kmz);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
 
@@ -430,6 +437,11 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   EXPECT_FALSE(failed.Message().empty());
   EXPECT_EQ(failedJson.code(), KFX_Status::Code::kIoError);
   EXPECT_TRUE(ReadFile(out) == before);
+  EXPECT_EQ(failedKmz.code(), KFX_Status::Code::kIoError);
+  EXPECT_EQ(failedKmz.MessageId(), IDS_GIS_NOT_WRITTEN);
+  EXPECT_NE(failedKmz.Message().find(std::strerror(EFBIG)), std::string::npos) << failedKmz.Message();
+  EXPECT_NE(failedJson.Message().find(std::strerror(EFBIG)), std::string::npos) << failedJson.Message();
+  EXPECT_TRUE(ReadFile(kmz) == kmzBefore);
   EXPECT_TRUE(fs::is_empty(exported.dir.file("geojson")));
   for (const auto& entry : fs::directory_iterator(exported.dir.path()))
     EXPECT_EQ(entry.path().filename().string().rfind(".fdat-export", 0), std::string::npos) << entry.path();
