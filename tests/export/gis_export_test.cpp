@@ -11,6 +11,9 @@
 #include <ogr_srs_api.h>
 #include <shapefil.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +453,83 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   const KFX_Status nowhere = exported.Export(GisFormat::kKmz, exported.dir.file("none/day.kmz"));
   EXPECT_EQ(nowhere.code(), KFX_Status::Code::kIoError);
   EXPECT_EQ(nowhere.MessageId(), IDS_GIS_NO_TEMPORARY);
+}
+
+// A GeoJSON folder that is a link: one of another user (planted in a shared
+// folder) is not written through; one of the user's own is.
+TEST(GisExport, GeoJsonRefusesAFolderLinkOfAnotherUser) {
+  ExportedJob exported(kJobs[0], 1500);
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  const struct {
+    const char* name;
+    uid_t owner;
+    bool written;
+  } kCases[] = {{"planted", 65534, false}, {"own", ::geteuid(), true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string victim = exported.dir.file(std::string(c.name) + "-target");
+    const std::string link = exported.dir.file(std::string(c.name) + "-json");
+    ASSERT_TRUE(fs::create_directory(victim));
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    for (const std::string& given : {link, link + "/"}) {
+      const KFX_Status status = exported.Export(GisFormat::kGeoJson, given);
+      if (c.written) {
+        EXPECT_TRUE(status.ok()) << status.Message();
+        EXPECT_TRUE(fs::exists(victim + "/GPS.geojson"));
+      } else {
+        EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
+        EXPECT_EQ(status.MessageId(), IDS_GIS_FOREIGN_LINK);
+        EXPECT_NE(status.Message().find(c.name), std::string::npos) << status.Message();
+        EXPECT_TRUE(fs::is_empty(victim));
+      }
+    }
+  }
+}
+
+// The temporary folder of an export that was killed (Ctrl-C) is removed by
+// the next export into the same folder; one of a running process, or of
+// another user, or not named as ours, stays.
+TEST(GisExport, AnExportRemovesTheTemporaryFoldersOfKilledExports) {
+  ExportedJob exported(kJobs[0], 1500);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool foreign;
+    bool removed;
+  } kCases[] = {
+      {".fdat-export-" + dead + "-aB3xYz", false, true},
+      {".fdat-export-" + alive + "-aB3xYz", false, false},
+      {".fdat-export-" + dead + "-cD4wVu", true, false},
+      {".fdat-export-" + dead + "-short", false, false},
+      {".fdat-export-aB3xYz", false, false},
+  };
+  for (const auto& c : kCases) {
+    const std::string folder = exported.dir.file(c.name);
+    ASSERT_TRUE(fs::create_directory(folder));
+    std::FILE* part = std::fopen((folder + "/doc.kml").c_str(), "w");
+    ASSERT_NE(part, nullptr);
+    std::fputs("<kml", part);
+    std::fclose(part);
+    if (c.foreign) {
+      if (::geteuid() != 0) continue;
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+  }
+  ASSERT_TRUE(exported.Export(GisFormat::kKmz, exported.dir.file("day.kmz")).ok());
+  for (const auto& c : kCases) {
+    if (c.foreign && ::geteuid() != 0) continue;
+    EXPECT_EQ(fs::exists(exported.dir.file(c.name)), !c.removed) << c.name;
+  }
+  // The export's own temporary folder names its process, and is gone.
+  for (const auto& entry : fs::directory_iterator(exported.dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind(".fdat-export-" + std::to_string(::getpid()) + "-", 0), std::string::npos) << name;
+  }
 }
 
 }  // namespace
