@@ -12,8 +12,10 @@
 //               the GPS fixes as one path, the scouting objects with their
 //               names, and a legend overlay; zipped with the legend picture.
 //
-// Numbers are handed to GDAL as the doubles they are. Nothing is thrown;
-// GDAL's messages are kept for Error instead of being printed.
+// Numbers are handed to GDAL as the doubles they are, except the values the
+// job log stores as floats: the double of the float's shortest decimal.
+// Nothing is thrown; GDAL's messages are kept for Error instead of being
+// printed.
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -28,6 +30,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -122,6 +126,19 @@ int WriteFailure(int kept, const std::string& path) {
   return why;
 }
 
+// The double nearest to the shortest decimal that reads back as the float
+// `value` holds (3.3f widened: 3.3); a value that is no float's stays.
+double ShortestFloatDecimal(double value) {
+  const float single = static_cast<float>(value);
+  if (!std::isfinite(value) || static_cast<double>(single) != value) return value;
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, single);
+  if (end.ec != std::errc()) return value;
+  double shortest = value;
+  if (std::from_chars(text, end.ptr, shortest).ec != std::errc()) return value;
+  return shortest;
+}
+
 class GdalWriter;
 
 class GdalLayer final : public LayerSink {
@@ -143,6 +160,9 @@ class GdalLayer final : public LayerSink {
   }
   void WriteDouble(int record, int field, double value) override {
     if (Takes(record, field)) current_->SetField(field, value);
+  }
+  void WriteStoredFloat(int record, int field, double value) override {
+    WriteDouble(record, field, ShortestFloatDecimal(value));
   }
   void WriteString(int record, int field, std::string_view text) override {
     if (Takes(record, field)) current_->SetField(field, std::string(text).c_str());

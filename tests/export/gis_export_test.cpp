@@ -20,8 +20,10 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <set>
 #include <string>
@@ -205,7 +207,7 @@ void ExpectSameRecords(const ShapeContents& shp, const GisLayer& gis, bool rever
   SCOPED_TRACE(gis.name);
   ASSERT_EQ(gis.features.size(), shp.shapes.size());
   ASSERT_EQ(gis.fieldNames.size(), shp.columns.size());
-  int valueMismatches = 0, vertexMismatches = 0;
+  int valueMismatches = 0, vertexMismatches = 0, exactFloats = 0;
   for (std::size_t r = 0; r < shp.shapes.size(); ++r) {
     const Feature& f = gis.features[r];
     const std::vector<Vertex>& s = shp.shapes[r];
@@ -238,10 +240,25 @@ void ExpectSameRecords(const ShapeContents& shp, const GisLayer& gis, bool rever
         got = AsTableText(f.reals[c], column.width, column.decimals);
       if (got != expected && valueMismatches++ < 5)
         ADD_FAILURE() << "record " << r << " " << column.name << ": " << got << " for " << expected;
+      // A value the job log stores as a float is the double of its decimal
+      // (3.3, not 3.299999952316284), where the table's text is that float.
+      const bool storedFloat = gis.fieldNames[c] == "rate" || gis.fieldNames[c] == "target_rate" ||
+                               gis.fieldNames[c] == "ndvi";
+      if (storedFloat && f.set[c] && !expected.empty()) {
+        const double table = std::strtod(expected.c_str(), nullptr);
+        if (static_cast<float>(table) == static_cast<float>(f.reals[c]) && std::fabs(table) < 1e4) {
+          ++exactFloats;
+          if (f.reals[c] != table && valueMismatches++ < 5)
+            ADD_FAILURE() << "record " << r << " " << column.name << ": " << std::setprecision(17) << f.reals[c]
+                          << " for " << expected;
+        }
+      }
     }
   }
   EXPECT_EQ(vertexMismatches, 0);
   EXPECT_EQ(valueMismatches, 0);
+  // A product layer has rates whose decimals the table shows.
+  if (!gis.fieldNames.empty() && gis.fieldNames[0] == "rate" && !shp.shapes.empty()) EXPECT_GT(exactFloats, 0);
 }
 
 double SignedArea(const std::vector<Vertex>& ring) {
