@@ -67,7 +67,14 @@ OGRFieldType OgrType(FieldType type) {
 void CPL_STDCALL KeepMessage(CPLErr level, CPLErrorNum, const char* message) {
   if (level < CE_Failure || !message) return;
   auto* kept = static_cast<std::string*>(CPLGetErrorHandlerUserData());
-  if (kept && kept->empty()) *kept = message;
+  if (!kept || !kept->empty()) return;
+  // SQLite's failures quote the whole statement: the reason is what counts.
+  const std::string text = message;
+  const std::size_t failed = text.rfind(") failed: ");
+  if (text.rfind("sqlite3_", 0) == 0 && failed != std::string::npos)
+    *kept = text.substr(0, text.find('(')) + " failed: " + text.substr(failed + 10);
+  else
+    *kept = text;
 }
 
 // Closes a dataset, which writes what it still holds; false when that
@@ -237,8 +244,14 @@ class GdalWriter final : public GisWriter {
   void Fail(const std::string& what) {
     if (failed_) return;
     failed_ = true;
+    const int kept = errno;
     error_ = what;
     if (!gdalMessage_.empty()) error_ += ": " + gdalMessage_;
+    // SQLite says only "disk I/O error": the GeoPackage's file says why.
+    if (request_.format == GisFormat::kGeoPackage && dataset_) {
+      const int why = WriteFailure(kept, PathOf(request_.fileName));
+      if (why != EIO) error_ += std::string(": ") + std::strerror(why);
+    }
   }
   const GisWriterRequest& Request() const { return request_; }
 
@@ -396,7 +409,10 @@ bool GdalWriter::Start(std::string& error) {
   const std::string name = request_.format == GisFormat::kKmz ? std::string("doc.kml") : request_.fileName;
   dataset_ = driver_->Create(PathOf(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (!dataset_) {
+    const int kept = errno;
     error = request_.fileName + (gdalMessage_.empty() ? "" : ": " + gdalMessage_);
+    const int why = WriteFailure(kept, PathOf(name));
+    if (why != EIO) error += std::string(": ") + std::strerror(why);
     return false;
   }
   if (request_.format == GisFormat::kGeoPackage) {

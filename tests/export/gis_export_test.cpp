@@ -461,6 +461,7 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   EXPECT_EQ(failedKmz.MessageId(), IDS_GIS_NOT_WRITTEN);
   EXPECT_NE(failedKmz.Message().find(std::strerror(EFBIG)), std::string::npos) << failedKmz.Message();
   EXPECT_NE(failedJson.Message().find(std::strerror(EFBIG)), std::string::npos) << failedJson.Message();
+  EXPECT_NE(failed.Message().find(std::strerror(EFBIG)), std::string::npos) << failed.Message();
   EXPECT_TRUE(ReadFile(kmz) == kmzBefore);
   EXPECT_TRUE(fs::is_empty(exported.dir.file("geojson")));
   for (const auto& entry : fs::directory_iterator(exported.dir.path()))
