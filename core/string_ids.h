@@ -414,3 +414,6 @@ inline constexpr uint32_t IDS_SEASON_CSV_CLASHES = 62700;  // "The season table 
 inline constexpr uint32_t IDS_JOBS_SUMMARY_ONE = 62701;  // "1 job log: %s done, %s failed."
 inline constexpr uint32_t IDS_FOLDER_NOT_MADE = 62702;  // "The folder %s cannot be made: %s"
 inline constexpr uint32_t IDS_PATH_NOT_READ = 62703;  // "%s cannot be read: %s"
+// The GeoPackage, GeoJSON and KMZ exports: a job without GPS, a planted link.
+inline constexpr uint32_t IDS_NO_GPS_FOR_GIS_FILES = 62720;  // "Invalid GPS data ... The GIS files cannot be exported."
+inline constexpr uint32_t IDS_GIS_FOREIGN_LINK = 62721;  // "%s is a symbolic link that belongs to another user..."

@@ -392,15 +392,15 @@ void CoverageMapShapeFile::AddFix() {
           f.RepeatFields(record, ~0u);
         } else {
           firstRecord = record;
-          f.WriteDouble(record, kRate, product.actual);
-          f.WriteDouble(record, kRateCal, product.target);
+          f.WriteStoredFloat(record, kRate, product.actual);
+          f.WriteStoredFloat(record, kRateCal, product.target);
         }
         f.WriteInt(record, kBoomId, j + 1);
         f.WriteInt(record, kBoomCal, TruncateToInt(section.width / kMetresPerInch));
         if (carried) {
           if (layer.weatherRecord == record - 1) layer.weatherRecord = record;
         } else {
-          if (layer.ndviField >= 0 && sensor_) f.WriteDouble(record, layer.ndviField, sensor_->reading);
+          if (layer.ndviField >= 0 && sensor_) f.WriteStoredFloat(record, layer.ndviField, sensor_->reading);
           WriteWeather(layer, record);
         }
         if (sinks_) f.SetRateClass(product.color == colors_.low    ? RateClass::kLow

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,68 @@ KFX_Status NotWritten(const std::string& what, const std::string& why) {
   return KFX_Status(KFX_Status::Code::kIoError, IDS_GIS_NOT_WRITTEN, {what, why});
 }
 
+// The temporary folders are ".fdat-export-<pid>-XXXXXX": a later export can
+// tell the folder of a process that was killed (Ctrl-C) from one that is
+// still writing.
+constexpr char kTemporaryPrefix[] = ".fdat-export-";
+
+// The pid in a temporary folder's name; 0 when it is not one.
+pid_t TemporaryPid(const char* entry) {
+  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(entry, kTemporaryPrefix, prefix) != 0) return 0;
+  const char* p = entry + prefix;
+  long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || pid <= 0 || std::strlen(p + 1) != 6) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary folders that killed exports of this user left in
+// `folder`, with the files in them. Only folders of our own whose process
+// no longer runs go; nothing is followed through a link.
+void RemoveLeftovers(const std::string& folder) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  const uid_t self = ::geteuid();
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t pid = TemporaryPid(entry->d_name);
+    if (pid == 0 || pid == ::getpid()) continue;
+    struct stat st;
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != self) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const int leftFd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (leftFd < 0) continue;
+    if (DIR* left = ::fdopendir(leftFd)) {
+      while (dirent* file = ::readdir(left)) {
+        if (std::strcmp(file->d_name, ".") == 0 || std::strcmp(file->d_name, "..") == 0) continue;
+        ::unlinkat(leftFd, file->d_name, 0);
+      }
+      ::closedir(left);
+    } else {
+      ::close(leftFd);
+    }
+    ::unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
+// Whether `path` is a symbolic link that another user (not root) made: an
+// export does not write through it (the rule of the kernel's
+// protected_symlinks, for a folder anyone can make links in).
+bool IsForeignLink(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return st.st_uid != ::geteuid() && st.st_uid != 0;
+}
+
 KFX_Status WriteLayers(GisFormat format, const JobModel& job, const JobFacts& facts, const ExportOptions& options,
                        bool manualConsoleDisplay, const std::string& output, const std::string& temporary,
                        std::vector<std::string>& files) {
@@ -140,13 +204,16 @@ KFX_Status ExportJobGis(GisFormat format, const JobModel& job, const JobFacts& f
                         bool manualConsoleDisplay, const std::string& output) {
   if (!HasExportablePositions(facts)) {
     theProgramServices.DebugPrint("FDAT EXPORT GIS:  No GPS data collected to create Export Files.");
-    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_SHAPE_FILE);
+    return KFX_Status(KFX_Status::Code::kNoGpsData, IDS_NO_GPS_FOR_GIS_FILES);
   }
   std::string destination = format == GisFormat::kGeoJson ? output : FolderOf(output);
   if (format == GisFormat::kGeoJson && ::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST)
     return KFX_Status(KFX_Status::Code::kIoError, IDS_GIS_NO_TEMPORARY, {destination, std::strerror(errno)});
+  if (format == GisFormat::kGeoJson && IsForeignLink(destination))
+    return KFX_Status(KFX_Status::Code::kIoError, IDS_GIS_FOREIGN_LINK, {destination});
+  RemoveLeftovers(destination);
   // A folder of this export's own, which nobody else can plant files in.
-  std::string pattern = destination + "/.fdat-export-XXXXXX";
+  std::string pattern = destination + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data()))

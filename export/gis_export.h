@@ -14,7 +14,7 @@
 // a failed export leaves the files of an earlier one as they were.
 //
 // The statuses are the shapefile export's: kNoGpsData without valid worked
-// extents (IDS_NO_GPS_FOR_SHAPE_FILE), kIoError for a layer or file that
+// extents (IDS_NO_GPS_FOR_GIS_FILES), kIoError for a layer or file that
 // could not be written (IDS_GIS_LAYER_NOT_CREATED, IDS_GIS_NOT_WRITTEN,
 // IDS_GIS_NO_TEMPORARY) or a module that cannot be loaded
 // (IDS_GIS_MODULE_MISSING).

@@ -46,6 +46,11 @@ class LayerSink {
   virtual int AddField(const FieldSpec& field) = 0;
   virtual void WriteInt(int record, int field, int value) = 0;
   virtual void WriteDouble(int record, int field, double value) = 0;
+  // A value the job log stores as a float (a rate, a sensor reading),
+  // widened to double. A sink that writes numbers as doubles may give the
+  // double of the float's shortest decimal instead (3.3f: 3.3, not
+  // 3.299999952316284); the others write it as WriteDouble does.
+  virtual void WriteStoredFloat(int record, int field, double value) { WriteDouble(record, field, value); }
   virtual void WriteString(int record, int field, std::string_view text) = 0;
   // Whether RepeatFields may be used.
   virtual bool RepeatsFields() const = 0;

@@ -12,8 +12,10 @@
 //               the GPS fixes as one path, the scouting objects with their
 //               names, and a legend overlay; zipped with the legend picture.
 //
-// Numbers are handed to GDAL as the doubles they are. Nothing is thrown;
-// GDAL's messages are kept for Error instead of being printed.
+// Numbers are handed to GDAL as the doubles they are, except the values the
+// job log stores as floats: the double of the float's shortest decimal.
+// Nothing is thrown; GDAL's messages are kept for Error instead of being
+// printed.
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -23,7 +25,13 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -59,7 +67,14 @@ OGRFieldType OgrType(FieldType type) {
 void CPL_STDCALL KeepMessage(CPLErr level, CPLErrorNum, const char* message) {
   if (level < CE_Failure || !message) return;
   auto* kept = static_cast<std::string*>(CPLGetErrorHandlerUserData());
-  if (kept && kept->empty()) *kept = message;
+  if (!kept || !kept->empty()) return;
+  // SQLite's failures quote the whole statement: the reason is what counts.
+  const std::string text = message;
+  const std::size_t failed = text.rfind(") failed: ");
+  if (text.rfind("sqlite3_", 0) == 0 && failed != std::string::npos)
+    *kept = text.substr(0, text.find('(')) + " failed: " + text.substr(failed + 10);
+  else
+    *kept = text;
 }
 
 // Closes a dataset, which writes what it still holds; false when that
@@ -70,11 +85,12 @@ bool CloseDataset(GDALDataset* dataset) {
   return CPLGetLastErrorType() < CE_Failure;
 }
 
-// The GeoJSON driver does not report a failed write: a file that the disk
-// or a size limit cut short lacks the end of its feature collection.
-bool EndsWhole(const std::string& path) {
+// Whether a file ends with `end` (white space apart, and white space
+// allowed between its characters): a GeoJSON file the closing "]}" of its
+// feature collection, a KML document its "</kml>".
+bool EndsWhole(const std::string& path, const std::string& end) {
   VSIStatBufL st;
-  if (VSIStatL(path.c_str(), &st) != 0 || st.st_size < 2) return false;
+  if (VSIStatL(path.c_str(), &st) != 0 || st.st_size < static_cast<long long>(end.size())) return false;
   VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
   if (!file) return false;
   char tail[64] = {};
@@ -82,11 +98,52 @@ bool EndsWhole(const std::string& path) {
   const size_t n = VSIFSeekL(file, at, SEEK_SET) == 0 ? VSIFReadL(tail, 1, 63, file) : 0;
   VSIFCloseL(file);
   std::string text(tail, n);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  if (text.empty() || text.back() != '}') return false;
-  text.pop_back();
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return !text.empty() && text.back() == ']';
+  for (auto c = end.rbegin(); c != end.rend(); ++c) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.empty() || text.back() != *c) return false;
+    text.pop_back();
+  }
+  return true;
+}
+
+// Why writing `path` failed: the error of the failed write when it was
+// kept, else what a further write to the file says (a size limit, a full
+// disk; the file is cut back to its size after), else EIO.
+int WriteFailure(int kept, const std::string& path) {
+  if (kept == EFBIG || kept == ENOSPC || kept == EDQUOT) return kept;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return EIO;
+  struct stat st;
+  int why = EIO;
+  if (::fstat(fd, &st) == 0) {
+    std::vector<char> block(1 << 16, 0);
+    std::size_t written = 0;
+    while (written < block.size()) {
+      const ssize_t n = ::write(fd, block.data() + written, block.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) why = errno;
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd, st.st_size) != 0) why = why == EIO ? errno : why;
+  }
+  ::close(fd);
+  return why;
+}
+
+// The double nearest to the shortest decimal that reads back as the float
+// `value` holds (3.3f widened: 3.3); a value that is no float's stays.
+double ShortestFloatDecimal(double value) {
+  const float single = static_cast<float>(value);
+  if (!std::isfinite(value) || static_cast<double>(single) != value) return value;
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, single);
+  if (end.ec != std::errc()) return value;
+  double shortest = value;
+  if (std::from_chars(text, end.ptr, shortest).ec != std::errc()) return value;
+  return shortest;
 }
 
 class GdalWriter;
@@ -110,6 +167,9 @@ class GdalLayer final : public LayerSink {
   }
   void WriteDouble(int record, int field, double value) override {
     if (Takes(record, field)) current_->SetField(field, value);
+  }
+  void WriteStoredFloat(int record, int field, double value) override {
+    WriteDouble(record, field, ShortestFloatDecimal(value));
   }
   void WriteString(int record, int field, std::string_view text) override {
     if (Takes(record, field)) current_->SetField(field, std::string(text).c_str());
@@ -184,8 +244,14 @@ class GdalWriter final : public GisWriter {
   void Fail(const std::string& what) {
     if (failed_) return;
     failed_ = true;
+    const int kept = errno;
     error_ = what;
     if (!gdalMessage_.empty()) error_ += ": " + gdalMessage_;
+    // SQLite says only "disk I/O error": the GeoPackage's file says why.
+    if (request_.format == GisFormat::kGeoPackage && dataset_) {
+      const int why = WriteFailure(kept, PathOf(request_.fileName));
+      if (why != EIO) error_ += std::string(": ") + std::strerror(why);
+    }
   }
   const GisWriterRequest& Request() const { return request_; }
 
@@ -193,7 +259,7 @@ class GdalWriter final : public GisWriter {
   std::string PathOf(const std::string& name) const { return request_.folder + "/" + name; }
   bool CloseDatasets();
   bool WriteLegend();
-  bool ZipKmz();
+  bool ZipKmz(std::string& error);
 
   GisWriterRequest request_;
   OGRSpatialReference srs_;
@@ -343,7 +409,10 @@ bool GdalWriter::Start(std::string& error) {
   const std::string name = request_.format == GisFormat::kKmz ? std::string("doc.kml") : request_.fileName;
   dataset_ = driver_->Create(PathOf(name).c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (!dataset_) {
+    const int kept = errno;
     error = request_.fileName + (gdalMessage_.empty() ? "" : ": " + gdalMessage_);
+    const int why = WriteFailure(kept, PathOf(name));
+    if (why != EIO) error += std::string(": ") + std::strerror(why);
     return false;
   }
   if (request_.format == GisFormat::kGeoPackage) {
@@ -428,24 +497,40 @@ bool GdalWriter::WriteLegend() {
   return written != nullptr;
 }
 
-// The KMZ: the document first, then the legend picture it names.
-bool GdalWriter::ZipKmz() {
-  const std::string zip = "/vsizip/" + PathOf(request_.fileName);
-  for (const char* part : {"doc.kml", kLegendPicture}) {
-    VSILFILE* in = VSIFOpenL(PathOf(part).c_str(), "rb");
-    VSILFILE* out = in ? VSIFOpenL((zip + "/" + part).c_str(), "wb") : nullptr;
+// The KMZ: the document first, then the legend picture it names. The
+// archive is read back: each part must be in it whole.
+bool GdalWriter::ZipKmz(std::string& error) {
+  const std::string path = PathOf(request_.fileName);
+  const std::string zip = "/vsizip/" + path;
+  const char* parts[2] = {"doc.kml", kLegendPicture};
+  vsi_l_offset sizes[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    VSILFILE* in = VSIFOpenL(PathOf(parts[k]).c_str(), "rb");
+    errno = 0;
+    VSILFILE* out = in ? VSIFOpenL((zip + "/" + parts[k]).c_str(), "wb") : nullptr;
     bool ok = in && out;
     std::vector<char> buffer(1 << 16);
     while (ok) {
       const size_t n = VSIFReadL(buffer.data(), 1, buffer.size(), in);
       if (n == 0) break;
+      sizes[k] += n;
       ok = VSIFWriteL(buffer.data(), 1, n, out) == n;
     }
     if (out && VSIFCloseL(out) != 0) ok = false;
     if (in) VSIFCloseL(in);
-    VSIUnlink(PathOf(part).c_str());
-    if (!ok) return false;
+    if (!ok) {
+      error = std::strerror(WriteFailure(errno, path));
+      return false;
+    }
   }
+  for (int k = 0; k < 2; ++k) {
+    VSIStatBufL st;
+    if (VSIStatL((zip + "/" + parts[k]).c_str(), &st) != 0 || static_cast<vsi_l_offset>(st.st_size) != sizes[k]) {
+      error = std::strerror(WriteFailure(0, path));
+      return false;
+    }
+  }
+  for (const char* part : parts) VSIUnlink(PathOf(part).c_str());
   files_.push_back(request_.fileName);
   return true;
 }
@@ -486,13 +571,27 @@ bool GdalWriter::Close() {
   errno = 0;
   const bool closed = CloseDatasets();
   // What the last failed write of a file cut short said.
-  const int writeError = errno == EFBIG || errno == ENOSPC || errno == EDQUOT ? errno : EIO;
-  if (!closed) Fail(request_.fileName.empty() ? request_.folder : request_.fileName);
+  const int lastError = errno;
+  const std::string single =
+      request_.format == GisFormat::kKmz ? std::string("doc.kml") : request_.fileName;
+  if (!closed) {
+    const int why = single.empty() ? (lastError == EFBIG || lastError == ENOSPC || lastError == EDQUOT ? lastError : EIO)
+                                   : WriteFailure(lastError, PathOf(single));
+    Fail(single.empty() ? request_.folder + ": " + std::strerror(why) : std::string(std::strerror(why)));
+  }
+  // The GeoJSON and KML drivers do not report a failed write: a file that
+  // the disk or a size limit cut short lacks its end.
   if (request_.format == GisFormat::kGeoJson) {
     for (const std::string& file : files_)
-      if (!failed_ && !EndsWhole(PathOf(file))) Fail(file + ": " + std::strerror(writeError));
+      if (!failed_ && !EndsWhole(PathOf(file), "]}"))
+        Fail(file + ": " + std::strerror(WriteFailure(lastError, PathOf(file))));
   }
-  if (!failed_ && request_.format == GisFormat::kKmz && !ZipKmz()) Fail(request_.fileName);
+  if (request_.format == GisFormat::kKmz && !failed_) {
+    if (!EndsWhole(PathOf("doc.kml"), "</kml>"))
+      Fail(std::strerror(WriteFailure(lastError, PathOf("doc.kml"))));
+  }
+  std::string zipError;
+  if (!failed_ && request_.format == GisFormat::kKmz && !ZipKmz(zipError)) Fail(zipError);
   return !failed_;
 }
 

@@ -395,6 +395,8 @@ constexpr StringEntry kEnglishStrings[] = {
     {62701, "1 job log: %s done, %s failed."},
     {62702, "The folder %s cannot be made: %s"},
     {62703, "%s cannot be read: %s"},
+    {62720, "Invalid GPS data found in FDat file.  The GIS files cannot be exported."},
+    {62721, "%s is a symbolic link that belongs to another user; nothing was written there."},
 };
 
 constexpr bool StrictlyAscending(const StringEntry* begin, const StringEntry* end) {

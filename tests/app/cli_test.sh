@@ -166,6 +166,12 @@ check "--gpkg loads GDAL" sh -c "LD_DEBUG=libs '$viewer' --gpkg '$work/job1.gpkg
 expect_failure "--kmz into a missing folder" "No temporary folder can be made in" --kmz "$work/none/job1.kmz" "$work/job1.fdat"
 expect_failure_alone "--gpkg without the module says so" "exports are not available" --gpkg "$work/alone/job2.gpkg" "$work/alone/job2.fdat"
 check "and writes nothing" test ! -e "$work/alone/job2.gpkg"
+for format in gpkg kmz geojson; do
+  expect_failure "--$format of a job without positions" "The GIS files cannot be exported." \
+    --$format "$work/notes-gis.$format" "$work/notes.fdat"
+done
+check "--kmz under a size limit fails with the reason and keeps the earlier KMZ" sh -c \
+  "cp '$work/job1.kmz' '$work/job1-before.kmz' && ! prlimit --fsize=50000 '$viewer' --kmz '$work/job1.kmz' '$work/job1.fdat' 2>'$work/kmz.err' && grep -q 'File too large' '$work/kmz.err' && cmp -s '$work/job1-before.kmz' '$work/job1.kmz'"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -397,6 +397,8 @@ const StringCase kNamedStrings[] = {
     {IDS_JOBS_SUMMARY_ONE, "1 job log: %s done, %s failed."},
     {IDS_FOLDER_NOT_MADE, "The folder %s cannot be made: %s"},
     {IDS_PATH_NOT_READ, "%s cannot be read: %s"},
+    {IDS_NO_GPS_FOR_GIS_FILES, "Invalid GPS data found in FDat file.  The GIS files cannot be exported."},
+    {IDS_GIS_FOREIGN_LINK, "%s is a symbolic link that belongs to another user; nothing was written there."},
 };
 
 TEST(StringTableTest, EveryNameFindsItsTextExactly) {

@@ -11,12 +11,19 @@
 #include <ogr_srs_api.h>
 #include <shapefil.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <set>
 #include <string>
@@ -200,7 +207,7 @@ void ExpectSameRecords(const ShapeContents& shp, const GisLayer& gis, bool rever
   SCOPED_TRACE(gis.name);
   ASSERT_EQ(gis.features.size(), shp.shapes.size());
   ASSERT_EQ(gis.fieldNames.size(), shp.columns.size());
-  int valueMismatches = 0, vertexMismatches = 0;
+  int valueMismatches = 0, vertexMismatches = 0, exactFloats = 0;
   for (std::size_t r = 0; r < shp.shapes.size(); ++r) {
     const Feature& f = gis.features[r];
     const std::vector<Vertex>& s = shp.shapes[r];
@@ -233,10 +240,25 @@ void ExpectSameRecords(const ShapeContents& shp, const GisLayer& gis, bool rever
         got = AsTableText(f.reals[c], column.width, column.decimals);
       if (got != expected && valueMismatches++ < 5)
         ADD_FAILURE() << "record " << r << " " << column.name << ": " << got << " for " << expected;
+      // A value the job log stores as a float is the double of its decimal
+      // (3.3, not 3.299999952316284), where the table's text is that float.
+      const bool storedFloat = gis.fieldNames[c] == "rate" || gis.fieldNames[c] == "target_rate" ||
+                               gis.fieldNames[c] == "ndvi";
+      if (storedFloat && f.set[c] && !expected.empty()) {
+        const double table = std::strtod(expected.c_str(), nullptr);
+        if (static_cast<float>(table) == static_cast<float>(f.reals[c]) && std::fabs(table) < 1e4) {
+          ++exactFloats;
+          if (f.reals[c] != table && valueMismatches++ < 5)
+            ADD_FAILURE() << "record " << r << " " << column.name << ": " << std::setprecision(17) << f.reals[c]
+                          << " for " << expected;
+        }
+      }
     }
   }
   EXPECT_EQ(vertexMismatches, 0);
   EXPECT_EQ(valueMismatches, 0);
+  // A product layer has rates whose decimals the table shows.
+  if (!gis.fieldNames.empty() && gis.fieldNames[0] == "rate" && !shp.shapes.empty()) EXPECT_GT(exactFloats, 0);
 }
 
 double SignedArea(const std::vector<Vertex>& ring) {
@@ -412,6 +434,9 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   ASSERT_TRUE(exported.Export(GisFormat::kGeoPackage, out).ok());
   const std::string before = ReadFile(out);
   ASSERT_GT(before.size(), 200000u);
+  const std::string kmz = exported.dir.file("day.kmz");
+  ASSERT_TRUE(exported.Export(GisFormat::kKmz, kmz).ok());
+  const std::string kmzBefore = ReadFile(kmz);
 
   // Writes beyond a small size limit fail (EFBIG): the new file cannot be
   // written whole.
@@ -423,6 +448,8 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const KFX_Status failed = exported.Export(GisFormat::kGeoPackage, out);
   const KFX_Status failedJson = exported.Export(GisFormat::kGeoJson, exported.dir.file("geojson"));
+  // The KMZ's document is cut short where the archive would still fit.
+  const KFX_Status failedKmz = exported.Export(GisFormat::kKmz, kmz);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
 
@@ -430,6 +457,12 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   EXPECT_FALSE(failed.Message().empty());
   EXPECT_EQ(failedJson.code(), KFX_Status::Code::kIoError);
   EXPECT_TRUE(ReadFile(out) == before);
+  EXPECT_EQ(failedKmz.code(), KFX_Status::Code::kIoError);
+  EXPECT_EQ(failedKmz.MessageId(), IDS_GIS_NOT_WRITTEN);
+  EXPECT_NE(failedKmz.Message().find(std::strerror(EFBIG)), std::string::npos) << failedKmz.Message();
+  EXPECT_NE(failedJson.Message().find(std::strerror(EFBIG)), std::string::npos) << failedJson.Message();
+  EXPECT_NE(failed.Message().find(std::strerror(EFBIG)), std::string::npos) << failed.Message();
+  EXPECT_TRUE(ReadFile(kmz) == kmzBefore);
   EXPECT_TRUE(fs::is_empty(exported.dir.file("geojson")));
   for (const auto& entry : fs::directory_iterator(exported.dir.path()))
     EXPECT_EQ(entry.path().filename().string().rfind(".fdat-export", 0), std::string::npos) << entry.path();
@@ -438,6 +471,83 @@ TEST(GisExport, AFailedExportKeepsTheEarlierFileAndLeavesNothingBehind) {
   const KFX_Status nowhere = exported.Export(GisFormat::kKmz, exported.dir.file("none/day.kmz"));
   EXPECT_EQ(nowhere.code(), KFX_Status::Code::kIoError);
   EXPECT_EQ(nowhere.MessageId(), IDS_GIS_NO_TEMPORARY);
+}
+
+// A GeoJSON folder that is a link: one of another user (planted in a shared
+// folder) is not written through; one of the user's own is.
+TEST(GisExport, GeoJsonRefusesAFolderLinkOfAnotherUser) {
+  ExportedJob exported(kJobs[0], 1500);
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  const struct {
+    const char* name;
+    uid_t owner;
+    bool written;
+  } kCases[] = {{"planted", 65534, false}, {"own", ::geteuid(), true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string victim = exported.dir.file(std::string(c.name) + "-target");
+    const std::string link = exported.dir.file(std::string(c.name) + "-json");
+    ASSERT_TRUE(fs::create_directory(victim));
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    for (const std::string& given : {link, link + "/"}) {
+      const KFX_Status status = exported.Export(GisFormat::kGeoJson, given);
+      if (c.written) {
+        EXPECT_TRUE(status.ok()) << status.Message();
+        EXPECT_TRUE(fs::exists(victim + "/GPS.geojson"));
+      } else {
+        EXPECT_EQ(status.code(), KFX_Status::Code::kIoError);
+        EXPECT_EQ(status.MessageId(), IDS_GIS_FOREIGN_LINK);
+        EXPECT_NE(status.Message().find(c.name), std::string::npos) << status.Message();
+        EXPECT_TRUE(fs::is_empty(victim));
+      }
+    }
+  }
+}
+
+// The temporary folder of an export that was killed (Ctrl-C) is removed by
+// the next export into the same folder; one of a running process, or of
+// another user, or not named as ours, stays.
+TEST(GisExport, AnExportRemovesTheTemporaryFoldersOfKilledExports) {
+  ExportedJob exported(kJobs[0], 1500);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool foreign;
+    bool removed;
+  } kCases[] = {
+      {".fdat-export-" + dead + "-aB3xYz", false, true},
+      {".fdat-export-" + alive + "-aB3xYz", false, false},
+      {".fdat-export-" + dead + "-cD4wVu", true, false},
+      {".fdat-export-" + dead + "-short", false, false},
+      {".fdat-export-aB3xYz", false, false},
+  };
+  for (const auto& c : kCases) {
+    const std::string folder = exported.dir.file(c.name);
+    ASSERT_TRUE(fs::create_directory(folder));
+    std::FILE* part = std::fopen((folder + "/doc.kml").c_str(), "w");
+    ASSERT_NE(part, nullptr);
+    std::fputs("<kml", part);
+    std::fclose(part);
+    if (c.foreign) {
+      if (::geteuid() != 0) continue;
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+  }
+  ASSERT_TRUE(exported.Export(GisFormat::kKmz, exported.dir.file("day.kmz")).ok());
+  for (const auto& c : kCases) {
+    if (c.foreign && ::geteuid() != 0) continue;
+    EXPECT_EQ(fs::exists(exported.dir.file(c.name)), !c.removed) << c.name;
+  }
+  // The export's own temporary folder names its process, and is gone.
+  for (const auto& entry : fs::directory_iterator(exported.dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind(".fdat-export-" + std::to_string(::getpid()) + "-", 0), std::string::npos) << name;
+  }
 }
 
 }  // namespace
