@@ -95,10 +95,10 @@ KFX_Status BuildCoverageMaps(TEMPLATE& report, KFX_DrawingSurface* surface) {
   KFX_Status status = BuildJobCoverageMaps(report, job, facts, settings, facts.jobLogPath.c_str(), surface,
                                            &report.Trace(), marks);
   finishAnalysis();
-  if (JobHasCoverageMaps(job)) {
-    quality::BindQualityFields(report, report.Quality(), settings);
-    report.SetCoverageBuilt(true);
-  }
+  // A job without figures (no GPS data, nothing applied) reads "N/A" in
+  // every field of the block.
+  quality::BindQualityFields(report, report.Quality(), settings);
+  if (JobHasCoverageMaps(job)) report.SetCoverageBuilt(true);
   return status;
 }
 

@@ -848,16 +848,32 @@ TEST_F(QualityTest, ALayoutWithoutTheBlockLeavesTheFiguresUntilTheHolesAreShown)
 }
 
 TEST_F(QualityTest, TheReportBlockOfAJobWithoutGpsReadsNotAvailable) {
-  JobBuilder b(path_);
-  b.Boom(3, 0).JobClose(1).Product("Water");
-  ASSERT_TRUE(b.Close());
+  {
+    JobBuilder b(path_);
+    b.Boom(3, 0).JobClose(1).Product("Water");
+    ASSERT_TRUE(b.Close());
+    TALVO::REPORT::TEMPLATE report;
+    ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
+    ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
+    EXPECT_EQ(TALVO::REPORT::BuildCoverageMaps(report, nullptr).code(), KFX_Status::Code::kNoGpsData);
+    EXPECT_EQ(report.Quality(), nullptr);
+    EXPECT_TRUE(report.IsQualityAnalysed());
+    EXPECT_EQ(report.QualityStatus().code(), KFX_Status::Code::kNoGpsData);
+    const std::map<std::string, std::string> block = QualityBlock(report, 0);
+    ASSERT_EQ(block.size(), std::size(quality::kQualityKeys));
+    for (const auto& [key, text] : block) EXPECT_EQ(text, "N/A") << key;
+  }
+  // A job log cut after its opening records: no product, no maps, and the
+  // layout's product section still reads "N/A", not blanks.
+  std::string error;
+  fdatgen::SimulatorOptions options;
+  options.output = path_;
+  options.records = 3;
+  ASSERT_TRUE(fdatgen::WriteJobLog(options, &error)) << error;
   TALVO::REPORT::TEMPLATE report;
   ASSERT_TRUE(LoadLayout(report, FDAT_SOURCE_DIR "/resources/DefaultLayout.flyx"));
   ASSERT_TRUE(TALVO::REPORT::LoadJob(report, path_.c_str()));
-  EXPECT_EQ(TALVO::REPORT::BuildCoverageMaps(report, nullptr).code(), KFX_Status::Code::kNoGpsData);
-  EXPECT_EQ(report.Quality(), nullptr);
-  EXPECT_TRUE(report.IsQualityAnalysed());
-  EXPECT_EQ(report.QualityStatus().code(), KFX_Status::Code::kNoGpsData);
+  TALVO::REPORT::BuildCoverageMaps(report, nullptr);
   const std::map<std::string, std::string> block = QualityBlock(report, 0);
   ASSERT_EQ(block.size(), std::size(quality::kQualityKeys));
   for (const auto& [key, text] : block) EXPECT_EQ(text, "N/A") << key;
