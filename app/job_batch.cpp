@@ -961,7 +961,10 @@ int RunJobs(const JobsRequest& request) {
       return 1;
     }
   }
-  if (!request.pdfFolder.empty() && !IsFolder(request.pdfFolder) && ::mkdir(request.pdfFolder.c_str(), 0777) != 0) {
+  // Another run (a slice of the same season, say) may make the folder in
+  // the same moment: a folder that is there then is as good.
+  if (!request.pdfFolder.empty() && !IsFolder(request.pdfFolder) && ::mkdir(request.pdfFolder.c_str(), 0777) != 0 &&
+      !(errno == EEXIST && IsFolder(request.pdfFolder))) {
     const std::string line =
         VisibleText(Utf8Id(IDS_FOLDER_NOT_MADE, request.pdfFolder, std::strerror(errno))) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -370,6 +370,22 @@ check "an unknown format is refused with the usage" sh -c "[ $? -ne 0 ] && print
 out=$("$viewer" -x --frobnicate "$season/top.fdat" 2>&1)
 check "an unknown option is refused" sh -c "printf '%s' \"\$1\" | grep -q 'The option --frobnicate is not understood.'" _ "$out"
 
+# Runs that make the same --pdf-dir at the same moment (slices of one
+# season on a cluster): none fails for the folder another one just made.
+mkdir -p race
+"$fdatgen" --seed 41 --records 400 --output race/a.fdat
+"$fdatgen" --seed 42 --records 400 --output race/b.fdat
+race_ok=0
+for round in 1 2 3 4 5; do
+  rm -rf race-pdfs
+  pids=()
+  for k in 1 2 3 4; do "$viewer" --pdf-dir race-pdfs/ race >/dev/null 2>"race-$k.err" & pids+=($!); done
+  all=0
+  for pid in "${pids[@]}"; do wait "$pid" || all=1; done
+  [ "$all" = 0 ] && race_ok=$((race_ok + 1))
+done
+check "runs that make the same PDF folder at once all succeed" test "$race_ok" -eq 5
+
 # The GIS exports over many job logs: each beside its job log, as the
 # one-job commands write them (the same layers, features and values; a
 # GeoPackage records when it was written, so the files are compared by what
