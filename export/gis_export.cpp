@@ -20,6 +20,7 @@
 #include "export/coverage_map_shapefile.h"
 #include "export/exportable_positions.h"
 #include "jobdata/coverage_pass.h"
+#include "platform/posix/replace_file.h"
 #include "platform/program_paths.h"
 #include "platform/windows1252.h"
 
@@ -94,38 +95,9 @@ pid_t TemporaryPid(const char* entry) {
 }
 
 // Removes the temporary folders that killed exports of this user left in
-// `folder`, with the files in them. Only folders of our own whose process
-// no longer runs go; nothing is followed through a link.
+// `folder`, with the files in them.
 void RemoveLeftovers(const std::string& folder) {
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    ::close(dirFd);
-    return;
-  }
-  const uid_t self = ::geteuid();
-  while (dirent* entry = ::readdir(dir)) {
-    const pid_t pid = TemporaryPid(entry->d_name);
-    if (pid == 0 || pid == ::getpid()) continue;
-    struct stat st;
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != self) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    const int leftFd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (leftFd < 0) continue;
-    if (DIR* left = ::fdopendir(leftFd)) {
-      while (dirent* file = ::readdir(left)) {
-        if (std::strcmp(file->d_name, ".") == 0 || std::strcmp(file->d_name, "..") == 0) continue;
-        ::unlinkat(leftFd, file->d_name, 0);
-      }
-      ::closedir(left);
-    } else {
-      ::close(leftFd);
-    }
-    ::unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
-  }
-  ::closedir(dir);
+  KFX_RemoveLeftoversOfDeadProcesses(folder, TemporaryPid, /*folders=*/true);
 }
 
 // Whether `path` is a symbolic link that another user (not root) made: an

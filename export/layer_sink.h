@@ -29,7 +29,7 @@ enum class RateClass { kLow, kOnTarget, kHigh };
 // (at most 10 characters); `fullName` names it where names may be long;
 // `unit` is its unit ("" for none). Width and decimals are the text
 // column's of a shapefile table.
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   const char* fullName;
   FieldType type;
@@ -43,7 +43,7 @@ class LayerSink {
   virtual ~LayerSink() = default;
 
   // The new field's index, or -1 when the layer has no table or refuses it.
-  virtual int AddField(const FieldSpec& field) = 0;
+  virtual int AddField(const FieldLayout& field) = 0;
   virtual void WriteInt(int record, int field, int value) = 0;
   virtual void WriteDouble(int record, int field, double value) = 0;
   // A value the job log stores as a float (a rate, a sensor reading),

@@ -95,7 +95,7 @@ void ShapeLayer::WriteValue(int record, int field, double value, bool integer) {
     table_.WriteValue(record, field, value, integer);
 }
 
-int ShapeLayer::AddField(const FieldSpec& field) {
+int ShapeLayer::AddField(const FieldLayout& field) {
   const FieldKind kind = field.type == FieldType::kText ? kText : field.type == FieldType::kInteger ? kInteger : kReal;
   return AddField(field.name, kind, field.width, field.decimals);
 }

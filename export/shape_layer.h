@@ -76,7 +76,7 @@ class ShapeLayer final : public LayerSink, private LaneShapes {
   // The new field's index, or -1 without a table or when shapelib refuses.
   int AddField(const char* name, FieldKind kind, int width, int decimals);
   // The field's shapefile name, type, width and decimals.
-  int AddField(const FieldSpec& field) override;
+  int AddField(const FieldLayout& field) override;
   void WriteInt(int record, int field, int value) override {
     if (lanes_.Gathers(record, field))
       lanes_.Gather(field, value, true);

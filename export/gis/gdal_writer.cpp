@@ -161,7 +161,7 @@ class GdalLayer final : public LayerSink {
   }
   ~GdalLayer() override { RequestClose(); }
 
-  int AddField(const FieldSpec& spec) override;
+  int AddField(const FieldLayout& field) override;
   void WriteInt(int record, int field, int value) override {
     if (Takes(record, field)) current_->SetField(field, value);
   }
@@ -274,15 +274,15 @@ class GdalWriter final : public GisWriter {
   std::string gdalMessage_;
 };
 
-int GdalLayer::AddField(const FieldSpec& spec) {
+int GdalLayer::AddField(const FieldLayout& layout) {
   if (path_ || merged_) return -1;
-  OGRFieldDefn field(spec.fullName, OgrType(spec.type));
-  if (spec.type == FieldType::kText) field.SetWidth(spec.width);
+  OGRFieldDefn field(layout.fullName, OgrType(layout.type));
+  if (layout.type == FieldType::kText) field.SetWidth(layout.width);
   if (layer_->CreateField(&field) != OGRERR_NONE) {
-    writer_.Fail(std::string("field ") + spec.fullName);
+    writer_.Fail(std::string("field ") + layout.fullName);
     return -1;
   }
-  if (spec.unit && *spec.unit) layer_->SetMetadataItem((std::string("UNIT_") + spec.fullName).c_str(), spec.unit);
+  if (layout.unit && *layout.unit) layer_->SetMetadataItem((std::string("UNIT_") + layout.fullName).c_str(), layout.unit);
   return fields_++;
 }
 

@@ -73,29 +73,10 @@ pid_t LeftoverPid(const char* entry, const std::string& base) {
 }
 
 // Removes the temporary files of `finalPath` that processes of this user
-// left when they were killed. Only regular files of our own whose process
-// no longer runs go.
+// left when they were killed.
 void RemoveLeftovers(const std::string& finalPath) {
-  const std::string folder = FolderOf(finalPath);
   const std::string base = NameOf(finalPath);
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    ::close(dirFd);
-    return;
-  }
-  const uid_t self = ::geteuid();
-  while (dirent* entry = ::readdir(dir)) {
-    const pid_t pid = LeftoverPid(entry->d_name, base);
-    if (pid == 0 || pid == ::getpid()) continue;
-    struct stat st;
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != self) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(dirFd, entry->d_name, 0);
-  }
-  ::closedir(dir);
+  KFX_RemoveLeftoversOfDeadProcesses(FolderOf(finalPath), [&base](const char* entry) { return LeftoverPid(entry, base); });
 }
 
 void SyncFolder(const std::string& path) {
@@ -106,6 +87,43 @@ void SyncFolder(const std::string& path) {
 }
 
 }  // namespace
+
+void KFX_RemoveLeftoversOfDeadProcesses(const std::string& folder, const std::function<pid_t(const char*)>& pidOf,
+                                        bool folders) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  const uid_t self = ::geteuid();
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t pid = pidOf(entry->d_name);
+    if (pid == 0 || pid == ::getpid()) continue;
+    struct stat st;
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if ((folders ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) || st.st_uid != self) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (!folders) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+      continue;
+    }
+    const int leftFd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (leftFd < 0) continue;
+    if (DIR* left = ::fdopendir(leftFd)) {
+      while (dirent* file = ::readdir(left)) {
+        if (std::strcmp(file->d_name, ".") == 0 || std::strcmp(file->d_name, "..") == 0) continue;
+        ::unlinkat(leftFd, file->d_name, 0);
+      }
+      ::closedir(left);
+    } else {
+      ::close(leftFd);
+    }
+    ::unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
 
 KFX_ReplaceFile::~KFX_ReplaceFile() { Discard(); }
 

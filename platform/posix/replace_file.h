@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,14 @@ class KFX_FileLock {
  private:
   int fd_ = -1;
 };
+
+// Removes from `folder` what processes of this user left there when they
+// were killed: `pidOf` gives the process that wrote an entry, by its name (0
+// for an entry that is no leftover). Only regular files, or with `folders`
+// only folders (with the files in them), that belong to the user and whose
+// process no longer runs go; nothing is followed through a link.
+void KFX_RemoveLeftoversOfDeadProcesses(const std::string& folder, const std::function<pid_t(const char*)>& pidOf,
+                                        bool folders = false);
 
 // Keeps a damaged file aside: renames `path` to "<path>.damaged-<date>"
 // (with "-2", "-3"... when that name is taken) and returns the new name;
